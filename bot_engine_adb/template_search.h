@@ -1,0 +1,16 @@
+#pragma once
+// The best match of a template on a frame by the normalised correlation coefficient.
+#include <opencv2/core.hpp>
+
+namespace ravelin {
+
+struct TemplateMatch {
+  double score = 0;    // the best score, as cv::minMaxLoc reports it on the TM_CCOEFF_NORMED map
+  cv::Point top_left;  // where it occurs (minMaxLoc's tie-break)
+};
+
+// `frame` and `templ` are 8-bit, 3-channel images. Throws when the template is larger than the
+// frame in either direction.
+TemplateMatch best_match(const cv::Mat& frame, const cv::Mat& templ);
+
+}  // namespace ravelin
