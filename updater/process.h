@@ -1,0 +1,25 @@
+#pragma once
+// The few process services of the updater: is a program still running, start one detached.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ravelin_updater {
+
+// Whether a process with this executable file name (e.g. "Ravelin.exe") is in the process
+// list, compared without regard to case. No value when the list cannot be read.
+std::optional<bool> image_running(const std::string& image_name);
+
+// Starts the program with no arguments in working_folder, without waiting for it, in a
+// session / process group of its own. Throws std::runtime_error when it cannot be started.
+void start_detached(const std::filesystem::path& program,
+                    const std::filesystem::path& working_folder);
+
+// The command-line arguments after the program name, as UTF-8.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Makes the console show the UTF-8 lines the updater writes.
+void use_utf8_console();
+
+}  // namespace ravelin_updater
