@@ -46,8 +46,18 @@ class AdbBridge {
   const int height;
 
  private:
-  struct Init;
-  AdbBridge(Init init);
+  // Everything the constructor learns before the const size can be set.
+  struct Init {
+    std::unique_ptr<AdbClient> client;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Random> random;
+    std::string serial;
+    std::shared_ptr<AdbDevice> device;
+    DisplaySize size;
+  };
+  static Init connect_device(std::unique_ptr<AdbClient> client, const std::string& serial,
+                             BridgeDeps deps);
+  explicit AdbBridge(Init init);
   std::string _resolve_serial(const std::string& preferred);
   template <typename F>
   auto _with_retry(F&& op) -> decltype(op());

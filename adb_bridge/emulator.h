@@ -1,5 +1,8 @@
 #pragma once
 // Finding and launching the BlueStacks player on this PC.
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +27,14 @@ EmulatorCommand emulator_command();
 bool is_bluestacks_running();
 // Launches the player detached and returns at once; a failed launch throws.
 void start_bluestacks();
+
+// The same two with the process services passed in (tests; the plain forms use platform/).
+using ProcessCheck =
+    std::function<bool(const std::string& image_name, std::chrono::milliseconds timeout)>;
+using ProcessLauncher =
+    std::function<void(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                       const std::filesystem::path& working_dir)>;
+bool is_bluestacks_running(const ProcessCheck& check);
+void start_bluestacks(const ProcessLauncher& launch);
 
 }  // namespace ravelin
