@@ -1,0 +1,1 @@
+target_link_libraries(ravelin-adb PRIVATE adb_bridge)
