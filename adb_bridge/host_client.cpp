@@ -1,0 +1,155 @@
+#include "adb_bridge/host_client.h"
+
+#include <cstring>
+#include <memory>
+#include <span>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "adb_bridge/host_connection.h"
+#include "adb_bridge/host_protocol.h"
+#include "adb_bridge/screencap_png.h"
+#include "adb_bridge/screencap_raw.h"
+#include "platform/tcp_socket.h"
+
+namespace ravelin {
+
+namespace hp = host_protocol;
+
+namespace {
+
+constexpr std::size_t kMaxShellOutput = 64u << 20;
+constexpr std::size_t kMaxPngCapture = 128u << 20;
+
+struct ServerAddress {
+  std::string host;
+  int port = 0;
+  HostClientOptions options;
+
+  HostConnection open(double budget_s) const {
+    return HostConnection(host, port, platform::deadline_after(budget_s));
+  }
+};
+
+class HostDevice final : public AdbDevice {
+ public:
+  HostDevice(std::shared_ptr<const ServerAddress> server, std::string serial)
+      : server_(std::move(server)), serial_(std::move(serial)) {}
+
+  const std::string& serial() const override { return serial_; }
+
+  DisplaySize display_size() override {
+    return hp::parse_wm_size(run_shell("wm size", server_->options.request_timeout_s));
+  }
+
+  // The raw form first; the PNG form only when the device refuses the raw one or sends
+  // something that is no raw capture.
+  cv::Mat screencap_rgb() override {
+    auto deadline = platform::deadline_after(server_->options.capture_timeout_s);
+    std::string raw_problem;
+    {
+      HostConnection c = open_device(deadline);
+      try {
+        c.request("exec:screencap");
+        return read_raw(c);
+      } catch (const hp::ServerFailure& e) {
+        raw_problem = e.what();
+      } catch (const screencap::MalformedCapture& e) {
+        raw_problem = e.what();
+      }
+    }
+    try {
+      auto c = open_device(deadline);
+      c.request("exec:screencap -p");
+      return screencap::decode_png(c.read_to_end(kMaxPngCapture));
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(
+          fmt::format("screen capture failed: raw form: {}; PNG form: {}", raw_problem, e.what()));
+    }
+  }
+
+  void tap(int x, int y) override {
+    run_shell(hp::tap_command(x, y), server_->options.command_timeout_s);
+  }
+
+  void swipe(double x1, double y1, double x2, double y2, double duration_s) override {
+    std::string command = hp::swipe_command(x1, y1, x2, y2, duration_s);
+    run_shell(command, server_->options.command_timeout_s + duration_s);
+  }
+
+  std::string shell(const std::string& command) override {
+    return run_shell(command, server_->options.command_timeout_s);
+  }
+
+ private:
+  HostConnection open_device(platform::Deadline deadline) const {
+    HostConnection c(server_->host, server_->port, deadline);
+    c.switch_to_device(serial_);
+    return c;
+  }
+
+  // The whole output once the command has ended (the device closes the stream then).
+  std::string run_shell(const std::string& command, double budget_s) const {
+    auto c = open_device(platform::deadline_after(budget_s));
+    c.request("shell:" + command);
+    auto bytes = c.read_to_end(kMaxShellOutput);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  // One allocation of the size the header announces, filled straight from the socket.
+  static cv::Mat read_raw(HostConnection& c) {
+    std::uint8_t header[screencap::kShortHeader];
+    std::size_t got = c.read_up_to(header, sizeof header);
+    auto h = screencap::parse_raw_header(std::span<const std::uint8_t>(header, got));
+    // One byte beyond the longest form shows a stream that is too long.
+    const std::size_t capacity = screencap::kLongHeader + h.pixel_bytes + 1;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::memcpy(buffer.get(), header, sizeof header);
+    std::size_t total =
+        sizeof header + c.read_up_to(buffer.get() + sizeof header, capacity - sizeof header);
+    return screencap::decode_raw(std::span<const std::uint8_t>(buffer.get(), total));
+  }
+
+  std::shared_ptr<const ServerAddress> server_;
+  std::string serial_;
+};
+
+class HostClient final : public AdbClient {
+ public:
+  explicit HostClient(std::shared_ptr<const ServerAddress> server) : server_(std::move(server)) {}
+
+  std::string connect(const std::string& address, double timeout_s) override {
+    if (!(timeout_s >= 0)) throw std::invalid_argument("connect time-out must be >= 0");
+    auto c = server_->open(timeout_s + server_->options.connect_margin_s);
+    c.request("host:connect:" + address);
+    return c.read_length_prefixed();
+  }
+
+  std::vector<DeviceEntry> list_devices() override {
+    auto c = server_->open(server_->options.request_timeout_s);
+    c.request("host:devices");
+    return hp::parse_device_list(c.read_length_prefixed());
+  }
+
+  std::shared_ptr<AdbDevice> device(const std::string& serial) override {
+    return std::make_shared<HostDevice>(server_, serial);
+  }
+
+ private:
+  std::shared_ptr<const ServerAddress> server_;
+};
+
+}  // namespace
+
+std::unique_ptr<AdbClient> make_host_client(const std::string& host, int port) {
+  return make_host_client(host, port, HostClientOptions{});
+}
+
+std::unique_ptr<AdbClient> make_host_client(const std::string& host, int port,
+                                            const HostClientOptions& options) {
+  return std::make_unique<HostClient>(
+      std::make_shared<const ServerAddress>(ServerAddress{host, port, options}));
+}
+
+}  // namespace ravelin

@@ -1,0 +1,46 @@
+#pragma once
+// Debian's real `adb` server on a private port, with its own HOME (key) and TMPDIR (log), so
+// tests never touch a user's server on 5037. Stopped with kill-server when destroyed.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ravelin::testing {
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when it had to be killed at its time-out
+  std::string output;  // standard output
+};
+
+// Runs `argv` (no shell) with `env_overrides` added to the environment, collecting its output;
+// kills it when it outlives `timeout`.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env_overrides,
+                          std::chrono::milliseconds timeout);
+
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
+int free_local_port();
+
+class PrivateAdbServer {
+ public:
+  // `scan_emulator_ports`: whether the server looks for emulators on the odd ports 5555-5585
+  // by itself (as a user's server does); off keeps other people's devices out of the list.
+  explicit PrivateAdbServer(bool scan_emulator_ports = true);
+  PrivateAdbServer(const PrivateAdbServer&) = delete;
+  PrivateAdbServer& operator=(const PrivateAdbServer&) = delete;
+  ~PrivateAdbServer();
+
+  int port() const { return port_; }
+  // Runs the adb command line against this server: adb -P PORT ARGS...
+  ProcessResult adb(const std::vector<std::string>& args,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+ private:
+  std::filesystem::path home_;
+  std::map<std::string, std::string> env_;
+  int port_ = 0;
+};
+
+}  // namespace ravelin::testing
