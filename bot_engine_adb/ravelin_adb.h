@@ -1,0 +1,132 @@
+#pragma once
+// The engine: one bot run's worth of state (bridge, settings, run flag, counters, deployment
+// plan, screen regions) and the actions every step of a run is built on.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "adb_bridge/adb_bridge.h"
+#include "bot_engine_adb/number_reading.h"
+#include "bot_engine_adb/ocr.h"
+#include "bot_engine_adb/ratio_box.h"
+#include "bot_engine_adb/template_catalogue.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+
+namespace ravelin {
+
+inline constexpr const char* COC_PACKAGE = "com.supercell.clashofclans";
+
+// One line of UTF-8 text; must be callable from any thread and return at once.
+using LogCallback = std::function<void(std::string_view)>;
+
+// The user's settings. The thresholds, battle times and repeat count have no default in the
+// panel, which always sets them.
+struct EngineSettings {
+  std::int64_t gold_threshold = 0;
+  std::int64_t elixir_threshold = 0;
+  std::int64_t dark_threshold = 0;
+  int min_battle_time = 0;  // whole seconds
+  int max_battle_time = 0;
+  std::int64_t repeat_count = 0;  // 0: no limit
+  // Recorded drop points in screen pixels; absent or empty: the default points.
+  std::optional<std::vector<cv::Point>> deploy_points;
+  std::string serial = "127.0.0.1:5555";  // only used when no bridge is given
+  // Absent: every template of the folder; empty: none of that kind.
+  std::optional<std::vector<std::string>> selected_troops;
+  std::optional<std::vector<std::string>> selected_heroes;
+  std::optional<std::vector<std::string>> selected_spells;
+  bool wall_upgrade_enabled = false;
+  std::int64_t wall_upgrade_interval = 10;
+};
+
+// What the engine takes from its surroundings; tests put fakes here.
+struct EngineDeps {
+  std::shared_ptr<Clock> clock;          // default: the system clock
+  std::shared_ptr<Random> random;        // default: the system random source
+  std::filesystem::path program_folder;  // default: the running program's folder
+  std::shared_ptr<OcrReader> ocr;        // default: Tesseract
+};
+
+class RavelinAdb {
+ public:
+  RavelinAdb(EngineSettings settings, LogCallback log_callback, std::unique_ptr<AdbBridge> bridge,
+             EngineDeps deps = {});
+
+  RavelinAdb(const RavelinAdb&) = delete;
+  RavelinAdb& operator=(const RavelinAdb&) = delete;
+
+  // --- capture, match, tap ------------------------------------------------------------------
+  cv::Mat take_screenshot();
+  std::optional<std::filesystem::path> _template_path(const std::string& name) const;
+  // The centre of the template's best match when its score reaches `threshold`. Throws when the
+  // template is larger than the frame.
+  std::optional<cv::Point> find_button(const cv::Mat& image, const std::string& button_name,
+                                       double threshold = 0.75);
+  // A tap, then a pause: 0.025-0.04 s when fast, 0.1-0.2 s otherwise.
+  void click(int x, int y, bool fast = false);
+
+  // --- screen reading -----------------------------------------------------------------------
+  cv::Mat _crop_ratio(const cv::Mat& image, const RatioBox& box) const;
+  cv::Mat _clean_mask(const cv::Mat& mask, double min_area = 40) const;
+  std::int64_t _ocr_number(const cv::Mat& image);
+  std::int64_t _read_loot_value(const cv::Mat& frame, const std::string& key);
+  Loot read_resources(const cv::Mat& frame);
+  // Logs the loot line; on acceptance adds the three values to the loot totals.
+  bool check_loot(const cv::Mat& frame);
+  bool check_farkli_birim_sec(const cv::Mat& frame);
+  std::int64_t _read_unit_count(const cv::Mat& frame, int cx, int cy, int w, int h);
+
+  // Hero template name -> drop point key, shared by every engine.
+  static const std::map<std::string, std::string>& HERO_POINT_KEY;
+
+  // --- state, in the order the constructor sets it --------------------------------------------
+  std::unique_ptr<AdbBridge> bridge;
+  int width = 0;
+  int height = 0;
+  bool wall_upgrade_enabled = false;
+  std::int64_t wall_upgrade_interval = 1;
+  std::int64_t gold_threshold = 0;
+  std::int64_t elixir_threshold = 0;
+  std::int64_t dark_threshold = 0;
+  int min_battle_time = 0;
+  int max_battle_time = 0;
+  std::int64_t repeat_count = 0;
+  LogCallback log;
+  std::atomic<bool> running{false};
+  std::atomic<std::int64_t> battle_count{0};
+  double start_time = 0;  // wall-clock seconds
+  std::atomic<std::int64_t> total_gold{0};
+  std::atomic<std::int64_t> total_elixir{0};
+  std::atomic<std::int64_t> total_dark{0};
+  std::vector<std::string> units;
+  std::map<std::string, std::string> hero_point_key;
+  std::map<std::string, std::vector<cv::Point>> spell_deploy_points;
+  LootRegions loot_region_ratio;
+  RatioBox farkli_birim_region_ratio;
+  std::vector<cv::Point> deploy_points;
+  std::map<std::string, cv::Point> hero_deploy_points;
+
+ private:
+  static std::unique_ptr<AdbBridge> _connect_without_bridge(const std::string& serial);
+  void _build_unit_plan(const EngineSettings& settings);
+  void _build_drop_points(const EngineSettings& settings);
+  void _ensure_images_dir();
+
+  std::shared_ptr<Clock> clock_;
+  std::shared_ptr<Random> random_;
+  std::shared_ptr<OcrReader> ocr_;
+  std::filesystem::path program_folder_;
+  TemplateFolders folders_;
+};
+
+}  // namespace ravelin
