@@ -20,7 +20,8 @@ void EventLog::emit(const std::string& type, nlohmann::json fields) {
   fields["t"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   std::lock_guard lock(mutex_);
   if (!file_) return;
-  std::string line = fields.dump() + "\n";
+  // Texts come from the peer (command lines, service names): bad UTF-8 must not throw.
+  std::string line = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
 }

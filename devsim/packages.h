@@ -1,0 +1,8 @@
+#pragma once
+
+namespace devsim {
+
+// The package the device pretends to have installed.
+inline constexpr const char* kClashPackage = "com.supercell.clashofclans";
+
+}  // namespace devsim

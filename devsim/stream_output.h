@@ -1,0 +1,46 @@
+#pragma once
+// Shell output onto a stream: raw bytes (exec:, plain shell:) or shell protocol v2 packets.
+#include <string_view>
+
+#include "devsim/adb_stream.h"
+#include "devsim/shell_commands.h"
+
+namespace devsim {
+
+// Without the shell protocol stdout and stderr share the stream, as on a device.
+class RawStreamOutput final : public ShellOutput {
+ public:
+  explicit RawStreamOutput(AdbStream& stream) : stream_(stream) {}
+  void out(std::string_view bytes) override { stream_.write(bytes); }
+  void err(std::string_view bytes) override { stream_.write(bytes); }
+
+ private:
+  AdbStream& stream_;
+};
+
+// Shell protocol v2: 1 id byte, a little-endian 32-bit length, then the data.
+class ShellV2Output final : public ShellOutput {
+ public:
+  enum PacketId : unsigned char {
+    kStdin = 0,
+    kStdout = 1,
+    kStderr = 2,
+    kExit = 3,
+    kCloseStdin = 4,
+    kWindowSize = 5
+  };
+  static constexpr std::size_t kPacketHeaderSize = 5;
+
+  ShellV2Output(AdbStream& stream, std::size_t max_payload)
+      : stream_(stream), max_payload_(max_payload) {}
+  void out(std::string_view bytes) override { send(kStdout, bytes); }
+  void err(std::string_view bytes) override { send(kStderr, bytes); }
+  void exit(int status);
+
+ private:
+  void send(PacketId id, std::string_view bytes);
+  AdbStream& stream_;
+  std::size_t max_payload_;
+};
+
+}  // namespace devsim
