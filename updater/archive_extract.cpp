@@ -98,12 +98,12 @@ void write_entry(zip_t* archive, zip_uint64_t index, zip_uint64_t declared_size,
       fail_entry(name, "holds more data than it declares");
     }
     out.write(buffer.data(), static_cast<std::streamsize>(got));
-    if (!out) fail_entry(name, "write failed");
+    if (!out) fail_entry(name, std::string("write failed: ") + std::strerror(errno));
     written += static_cast<zip_uint64_t>(got);
   }
   if (written != declared_size) fail_entry(name, "holds less data than it declares");
   out.close();
-  if (!out) fail_entry(name, "write failed");
+  if (!out) fail_entry(name, std::string("write failed: ") + std::strerror(errno));
 }
 
 void extract_entry(zip_t* archive, zip_uint64_t index, const fs::path& destination) {

@@ -213,14 +213,24 @@ TEST_F(ExtractTest, DamagedDataFailsOnItsChecksum) {
 // A deflated entry whose headers claim another size than the data inflates to.
 TEST_F(ExtractTest, DataLongerOrShorterThanDeclaredFails) {
   const std::string data(100000, 'z');
-  for (const std::uint32_t declared : {1000u, 200000u}) {
-    SCOPED_TRACE(declared);
+  struct Case {
+    std::uint32_t declared;
+    const char* message_part;
+  };
+  for (const Case& c : {Case{1000, "holds more data than it declares"},
+                        Case{99999, "holds more data than it declares"},
+                        Case{200000, "holds less data than it declares"}}) {
+    SCOPED_TRACE(c.declared);
     write_zip(archive(), {file_entry("x.dll", data)});
-    testing::set_declared_size(archive(), declared);
-    EXPECT_THROW(extract_archive(archive(), out()), ExtractionError);
-    if (fs::exists(out() / "x.dll")) {
-      EXPECT_LE(fs::file_size(out() / "x.dll"), declared);
+    testing::set_declared_size(archive(), c.declared);
+    try {
+      extract_archive(archive(), out());
+      ADD_FAILURE() << "extraction succeeded";
+    } catch (const ExtractionError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message_part));
     }
+    // Never more written than declared.
+    EXPECT_LE(fs::file_size(out() / "x.dll"), c.declared);
     fs::remove_all(out());
   }
 }
