@@ -160,7 +160,8 @@ class FakeAdbState {
 
   // --- hook and record ----------------------------------------------------------------------
   // Runs at the start of every call, after it is recorded, outside the state's lock: it may
-  // change the state (a scripted device) or throw to make this call fail.
+  // change the state (a scripted device), advance a FakeClock (a device that answers late) or
+  // throw to make this call fail.
   void set_hook(Hook hook) {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
@@ -180,6 +181,11 @@ class FakeAdbState {
   std::vector<std::string> connect_addresses() const {
     std::vector<std::string> out;
     for (const auto& c : calls_of(AdbOp::connect)) out.push_back(c.address);
+    return out;
+  }
+  std::vector<cv::Point> tap_points() const {
+    std::vector<cv::Point> out;
+    for (const auto& c : calls_of(AdbOp::tap)) out.emplace_back(c.x, c.y);
     return out;
   }
   std::vector<std::string> shell_commands() const {
