@@ -11,15 +11,18 @@
 namespace ravelin {
 
 cv::Mat read_image(const std::filesystem::path& path, int flags) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  const std::vector<uchar> bytes((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.empty()) return {};
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  std::vector<uchar> bytes;
   try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.empty()) return {};
     return cv::imdecode(bytes, flags);
-  } catch (const cv::Exception&) {
-    // A damaged file can make a decoder throw; to the caller it is just unreadable.
+  } catch (const std::exception&) {
+    // A read error or a damaged file that makes a decoder throw: to the caller it is just
+    // unreadable.
     return {};
   }
 }
