@@ -22,6 +22,8 @@ ProcessResult run_process(const std::vector<std::string>& argv,
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 int free_local_port();
+// Whether a listener could take `port` on 127.0.0.1 right now.
+bool port_bindable(int port);
 
 class PrivateAdbServer {
  public:
