@@ -10,7 +10,9 @@ struct TemplateMatch {
 };
 
 // `frame` and `templ` are 8-bit, 3-channel images. Throws when the template is larger than the
-// frame in either direction.
+// frame in either direction, std::invalid_argument when an image is empty or of another type.
+// Searches through shared_template_searcher(), which keeps recent spectra (see
+// template_search_searcher.h); safe from several threads.
 TemplateMatch best_match(const cv::Mat& frame, const cv::Mat& templ);
 
 }  // namespace ravelin
