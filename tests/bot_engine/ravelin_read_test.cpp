@@ -1,0 +1,174 @@
+// The ravelin-read command, run as a program on picture files.
+#ifdef RAVELIN_READ_EXE
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "bot_engine_adb/number_reading.h"
+#include "bot_engine_adb/warning_reading.h"
+#include "tests/bot_engine/temp_folder.h"
+#include "tests/bot_engine/template_files.h"
+#include "tests/bot_engine/text_render.h"
+
+namespace ravelin {
+namespace {
+
+using testing::TempFolder;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+Outcome run_tool(const TempFolder& folder, const std::vector<std::string>& args) {
+  std::string command = quoted(RAVELIN_READ_EXE);
+  for (const auto& arg : args) command += " " + quoted(arg);
+  const auto err_file = folder.path() / "stderr.txt";
+  command += " 2>" + quoted(err_file.string());
+  Outcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) outcome.out += buffer.data();
+  const int raw = pclose(pipe);
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (FILE* err = std::fopen(err_file.c_str(), "r")) {
+    while (std::fgets(buffer.data(), buffer.size(), err) != nullptr) outcome.err += buffer.data();
+    std::fclose(err);
+  }
+  return outcome;
+}
+
+class RavelinRead : public ::testing::Test {
+ protected:
+  std::string save(const std::string& name, const cv::Mat& image) {
+    return testing::write_template(folder.path(), name, image).string();
+  }
+  std::string preview(const std::string& name, const char* gold, const char* elixir,
+                      const char* dark, std::uint32_t seed) {
+    cv::Mat frame = testing::textured_ground({1600, 900}, seed, 600);
+    const std::pair<const char*, const char*> figures[] = {
+        {"gold", gold}, {"elixir", elixir}, {"dark", dark}};
+    for (const auto& [key, text] : figures) {
+      testing::draw_loot_figure(painter, frame,
+                                ratio_rect(default_loot_regions().at(key), frame.size()), text);
+    }
+    return save(name, frame);
+  }
+
+  TempFolder folder;
+  testing::TextPainter painter;
+};
+
+TEST_F(RavelinRead, LootPrintsOneLinePerFileInOrder) {
+  const std::string first = preview("bir", "1,234,567", "808,069", "8,500", 1);
+  const std::string second = preview("iki", "640 096", "0", "4096", 2);
+  const Outcome outcome = run_tool(folder, {"loot", first, second});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "1234567 808069 8500\n640096 0 4096\n");
+}
+
+TEST_F(RavelinRead, FindPrintsTheCentreOrNone) {
+  cv::Mat frame = testing::pattern({800, 600}, 1);
+  const cv::Mat templ = testing::pattern({41, 30}, 2);
+  templ.copyTo(frame(cv::Rect(100, 50, 41, 30)));
+  const std::string frame_file = save("ekran", frame);
+  const std::string templ_file = save("düğme", templ);
+  const std::string other_file = save("baska", testing::pattern({41, 30}, 3));
+
+  const Outcome found = run_tool(folder, {"find", frame_file, templ_file});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "120 65 1.000000\n");
+
+  const Outcome missing = run_tool(folder, {"find", frame_file, other_file});
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_EQ(missing.out.rfind("none ", 0), 0U) << missing.out;
+
+  // A threshold above every score turns the match into none.
+  const Outcome strict = run_tool(folder, {"find", frame_file, templ_file, "1.5"});
+  EXPECT_EQ(strict.out.rfind("none 1.0", 0), 0U) << strict.out;
+}
+
+TEST_F(RavelinRead, CountAndWarningReadTheFrame) {
+  cv::Mat card_bar = testing::textured_ground({1600, 900}, 8, 200);
+  cv::rectangle(card_bar, cv::Rect(250, 720, 100, 120), cv::Scalar(90, 60, 40), cv::FILLED);
+  painter.draw_in_box(card_bar, "x12", {260, 826, 100, 30}, 28, cv::Scalar(255, 255, 255),
+                      {20, 20, 20}, 2, 4);
+  const std::string file = save("kart", card_bar);
+  const Outcome counted = run_tool(folder, {"count", file, "300", "780", "100", "120"});
+  EXPECT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(counted.out, "12\n");
+
+  const Outcome no_warning = run_tool(folder, {"warning", file});
+  EXPECT_EQ(no_warning.out, "false\n");
+  const cv::Rect band = ratio_rect(FARKLI_BIRIM_REGION, card_bar.size());
+  painter.draw_in_box(card_bar, "Farklı bir birim seç!", band, 40, cv::Scalar(30, 30, 230),
+                      {10, 10, 40}, 2, 60);
+  const Outcome warned = run_tool(folder, {"warning", save("uyari", card_bar)});
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_EQ(warned.out, "true\n");
+}
+
+TEST_F(RavelinRead, AnUnreadableFileEndsWithStatusOneAndOneLine) {
+  testing::touch(folder.path() / "bozuk.png", "not a picture");
+  const std::string good = preview("iyi", "100", "200", "300", 4);
+  const std::string bad = (folder.path() / "bozuk.png").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string printed;
+  } cases[] = {
+      {{"loot", good, bad}, "100 200 300\n"},  // the lines before it stay
+      {{"loot", (folder.path() / "yok.png").string()}, ""},
+      {{"find", good, bad}, ""},
+      {{"count", bad, "1", "2", "3", "4"}, ""},
+      {{"warning", bad}, ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run_tool(folder, c.args);
+    EXPECT_EQ(outcome.status, 1) << c.args[0];
+    EXPECT_EQ(outcome.out, c.printed) << c.args[0];
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot read"), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(RavelinRead, ATemplateLargerThanTheFrameIsOneLineToo) {
+  const std::string small = save("kucuk", testing::pattern({50, 40}, 1));
+  const std::string large = save("buyuk", testing::pattern({60, 40}, 2));
+  const Outcome outcome = run_tool(folder, {"find", small, large});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+}
+
+TEST_F(RavelinRead, AMalformedCommandLineShowsTheUsage) {
+  const std::string good = preview("iyi", "100", "200", "300", 4);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"oku", good},
+                                             {"loot"},
+                                             {"count", good, "1", "2", "3"},
+                                             {"count", good, "a", "2", "3", "4"},
+                                             {"count", good, "1", "2", "0", "4"},
+                                             {"find", good, good, "hızlı"}}) {
+    const Outcome outcome = run_tool(folder, args);
+    EXPECT_EQ(outcome.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(outcome.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace ravelin
+
+#endif  // RAVELIN_READ_EXE

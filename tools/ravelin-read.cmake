@@ -1,0 +1,1 @@
+target_link_libraries(ravelin-read PRIVATE bot_engine)
