@@ -94,11 +94,11 @@ void AdbConnection::on_connect(const adb::Message& message) {
   close_all_streams();
   max_payload_ = std::min<std::size_t>(adb::kMaxPayload, message.arg1);
   send_checksums_ = message.arg0 < adb::kVersionSkipChecksum;
-  send(adb::A_CNXN, adb::kVersionSkipChecksum, static_cast<std::uint32_t>(adb::kMaxPayload),
-       device_banner());
   online_ = true;
   device_.events().emit("connection_up",
                         {{"conn", id_}, {"peer", peer_}, {"maxdata", max_payload_.load()}});
+  send(adb::A_CNXN, adb::kVersionSkipChecksum, static_cast<std::uint32_t>(adb::kMaxPayload),
+       device_banner());
 }
 
 void AdbConnection::on_open(const adb::Message& message) {

@@ -88,6 +88,7 @@ std::optional<Message> MessageParser::next() {
   message.arg0 = get_u32(header + 4);
   message.arg1 = get_u32(header + 8);
   const std::uint32_t length = get_u32(header + 12);
+  message.checksum = get_u32(header + 16);
   const std::uint32_t magic = get_u32(header + 20);
   if (magic != (message.command ^ 0xFFFFFFFFu)) {
     throw ProtocolError("bad magic in message header (command " + command_name(message.command) +

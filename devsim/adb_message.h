@@ -30,6 +30,8 @@ struct Message {
   std::uint32_t arg0 = 0;
   std::uint32_t arg1 = 0;
   std::string payload;
+  // As received; encoding computes its own.
+  std::uint32_t checksum = 0;
 };
 
 class ProtocolError : public std::runtime_error {

@@ -41,14 +41,13 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 
 ControlResult ControlCommands::execute(std::string_view raw_line, std::string_view source) {
   const auto words = split_blanks(raw_line);
-  if (words.empty()) return failure("empty command");
-  std::string line = words[0];
-  for (std::size_t i = 1; i < words.size(); ++i) line += " " + words[i];
-  const std::vector<std::string> args(words.begin() + 1, words.end());
+  std::string line;
+  for (const auto& word : words) line += (line.empty() ? "" : " ") + word;
+  const std::vector<std::string> args(words.empty() ? words.end() : words.begin() + 1, words.end());
 
   ControlResult result;
   try {
-    result = apply(words[0], args, line);
+    result = words.empty() ? failure("empty command") : apply(words[0], args, line);
   } catch (const std::exception& error) {
     result = failure(error.what());
   }

@@ -46,15 +46,20 @@ std::vector<ScenarioStep> load_scenario(const std::string& path) {
   }
 }
 
-ScenarioRunner::ScenarioRunner(std::vector<ScenarioStep> steps, Handler handler)
-    : steps_(std::move(steps)), handler_(std::move(handler)) {}
+ScenarioRunner::ScenarioRunner(std::vector<ScenarioStep> steps, Handler handler, Waiter waiter)
+    : steps_(std::move(steps)), handler_(std::move(handler)), waiter_(std::move(waiter)) {
+  if (!waiter_) waiter_ = [this](Clock::time_point due) { return wait_for_real(due); };
+}
 
 ScenarioRunner::~ScenarioRunner() { stop(); }
 
-void ScenarioRunner::start() {
+void ScenarioRunner::start(Clock::time_point origin) {
   if (thread_.joinable()) return;
-  const auto origin = std::chrono::steady_clock::now();
   thread_ = std::thread([this, origin] { run(origin); });
+}
+
+void ScenarioRunner::join() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void ScenarioRunner::stop() {
@@ -63,16 +68,22 @@ void ScenarioRunner::stop() {
     stopping_ = true;
   }
   stop_requested_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  join();
 }
 
-void ScenarioRunner::run(std::chrono::steady_clock::time_point origin) {
+bool ScenarioRunner::wait_for_real(Clock::time_point due) {
+  std::unique_lock lock(mutex_);
+  return !stop_requested_.wait_until(lock, due, [&] { return stopping_; });
+}
+
+void ScenarioRunner::run(Clock::time_point origin) {
   for (const auto& step : steps_) {
-    const auto due = origin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    const auto due = origin + std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>(step.at_seconds));
+    if (!waiter_(due)) return;
     {
-      std::unique_lock lock(mutex_);
-      if (stop_requested_.wait_until(lock, due, [&] { return stopping_; })) return;
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
     }
     if (!handler_(step)) return;
   }

@@ -31,23 +31,31 @@ std::vector<ScenarioStep> load_scenario(const std::string& path);
 
 class ScenarioRunner {
  public:
+  using Clock = std::chrono::steady_clock;
   // Returns false when the step's command should end the run (exit).
   using Handler = std::function<bool(const ScenarioStep& step)>;
+  // Waits until `due`; false when the run should stop instead. The default waits for real and
+  // wakes early on stop().
+  using Waiter = std::function<bool(Clock::time_point due)>;
 
-  ScenarioRunner(std::vector<ScenarioStep> steps, Handler handler);
+  ScenarioRunner(std::vector<ScenarioStep> steps, Handler handler, Waiter waiter = nullptr);
   ~ScenarioRunner();
   ScenarioRunner(const ScenarioRunner&) = delete;
   ScenarioRunner& operator=(const ScenarioRunner&) = delete;
 
-  // Times count from this call.
-  void start();
+  // Step times count from `origin`.
+  void start(Clock::time_point origin = Clock::now());
+  // Waits until every step has run (or the run ended early).
+  void join();
   void stop();
 
  private:
-  void run(std::chrono::steady_clock::time_point origin);
+  void run(Clock::time_point origin);
+  bool wait_for_real(Clock::time_point due);
 
   std::vector<ScenarioStep> steps_;
   Handler handler_;
+  Waiter waiter_;
   std::mutex mutex_;
   std::condition_variable stop_requested_;
   bool stopping_ = false;

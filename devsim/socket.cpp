@@ -113,11 +113,14 @@ std::uint16_t local_port(const Socket& socket) {
 }
 
 std::string peer_name(const Socket& socket) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  if (::getpeername(socket.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return "unknown";
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (::getpeername(socket.fd(), reinterpret_cast<sockaddr*>(&storage), &length) != 0 ||
+      storage.ss_family != AF_INET) {
+    return "local";
   }
+  sockaddr_in address{};
+  std::memcpy(&address, &storage, sizeof address);
   char text[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
