@@ -1,0 +1,137 @@
+#include "bench/engine_read/loot_corpus.h"
+
+#include <algorithm>
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "tests/bot_engine/text_render.h"
+
+namespace ravelin::bench {
+namespace {
+
+constexpr std::int64_t MAX_VALUE = 20'000'000;
+
+// A figure of 1 to 8 digits, each length equally likely, so short and long values both count.
+std::int64_t draw_value(std::mt19937& random) {
+  const int digits = std::uniform_int_distribution<int>(1, 8)(random);
+  std::int64_t low = 1;
+  for (int i = 1; i < digits; ++i) low *= 10;
+  const std::int64_t high = std::min(low * 10 - 1, MAX_VALUE);
+  if (digits == 1) low = 0;
+  return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+}
+
+void add_specks(cv::Mat& ground, std::mt19937& random, int count) {
+  std::uniform_int_distribution<int> px(0, ground.cols - 1);
+  std::uniform_int_distribution<int> py(0, ground.rows - 1);
+  std::uniform_int_distribution<int> size(1, 6);
+  std::uniform_int_distribution<int> shade(200, 255);
+  for (int i = 0; i < count; ++i) {
+    // Mostly single pixels and pairs, now and then a 3-pixel dot.
+    const int s = size(random);
+    const int side = s <= 3 ? 1 : (s <= 5 ? 2 : 3);
+    const uchar v = static_cast<uchar>(shade(random));
+    cv::rectangle(ground, cv::Rect(px(random), py(random), side, side), cv::Scalar(v, v, v),
+                  cv::FILLED);
+  }
+}
+
+cv::Mat blotchy(cv::Size size, std::mt19937& random) {
+  return testing::textured_ground(size, static_cast<std::uint32_t>(random()), 0);
+}
+
+cv::Mat grass(cv::Size size, std::mt19937& random) {
+  cv::Mat ground(size, CV_8UC3);
+  cv::randn(ground, cv::Scalar(45, 125, 70), cv::Scalar(18, 28, 18));
+  cv::GaussianBlur(ground, ground, {0, 0}, 1.2);
+  cv::Mat patches = testing::textured_ground(size, static_cast<std::uint32_t>(random()), 0);
+  cv::addWeighted(ground, 0.7, patches, 0.3, 0, ground);
+  return ground;
+}
+
+cv::Mat village(cv::Size size, std::mt19937& random) {
+  cv::Mat ground = grass(size, random);
+  std::uniform_int_distribution<int> px(0, size.width - 1);
+  std::uniform_int_distribution<int> py(0, size.height - 1);
+  std::uniform_int_distribution<int> side(8, 60);
+  std::uniform_int_distribution<int> channel(40, 170);
+  for (int i = 0; i < 220; ++i) {
+    const cv::Rect wall(px(random), py(random), side(random), side(random));
+    // Saturated or darker than the near-white range: walls, roofs, gold piles.
+    cv::rectangle(ground, wall, cv::Scalar(channel(random), channel(random), 200), cv::FILLED);
+  }
+  cv::GaussianBlur(ground, ground, {0, 0}, 0.8);
+  return ground;
+}
+
+cv::Mat dusk(cv::Size size, std::mt19937& random) {
+  cv::Mat ground(size, CV_8UC3);
+  const int top = std::uniform_int_distribution<int>(20, 90)(random);
+  for (int y = 0; y < size.height; ++y) {
+    const auto v = static_cast<uchar>(top + (100 * y) / size.height);
+    ground.row(y).setTo(cv::Scalar(v, v / 2 + 30, v / 3 + 40));
+  }
+  cv::Mat noise(size, CV_8UC3);
+  cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(14));
+  cv::add(ground, noise, ground);
+  return ground;
+}
+
+}  // namespace
+
+std::string grouped(std::int64_t value, const std::string& separator) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+    out += digits[i];
+  }
+  return out;
+}
+
+std::vector<LootPreview> generate_loot_corpus(int count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  testing::TextPainter painter;
+  const cv::Size sizes[] = {{1600, 900}, {1280, 720}};
+  const char* separators[] = {",", " ", ""};
+  const char* grounds[] = {"blotchy", "grass", "village", "dusk"};
+  std::uniform_real_distribution<double> height_share(0.72, 0.9);
+  std::uniform_real_distribution<double> blur(0.4, 0.8);
+  std::uniform_int_distribution<int> outline(2, 3);
+
+  std::vector<LootPreview> corpus;
+  corpus.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    LootPreview preview;
+    const cv::Size size = sizes[i % 2];
+    const int style = (i / 2) % 4;
+    preview.ground = grounds[style];
+    cv::Mat frame = style == 0   ? blotchy(size, random)
+                    : style == 1 ? grass(size, random)
+                    : style == 2 ? village(size, random)
+                                 : dusk(size, random);
+    add_specks(frame, random, 900);
+
+    const std::string separator = separators[i % 3];
+    preview.truth = {draw_value(random), draw_value(random), draw_value(random)};
+    preview.gold_text = grouped(preview.truth.gold, separator);
+    preview.elixir_text = grouped(preview.truth.elixir, separator);
+    preview.dark_text = grouped(preview.truth.dark, separator);
+    const double share = height_share(random);
+    const int thickness = outline(random);
+    const std::pair<const char*, const std::string*> figures[] = {{"gold", &preview.gold_text},
+                                                                  {"elixir", &preview.elixir_text},
+                                                                  {"dark", &preview.dark_text}};
+    for (const auto& [key, text] : figures) {
+      testing::draw_loot_figure(painter, frame, ratio_rect(default_loot_regions().at(key), size),
+                                *text, share, thickness);
+    }
+    cv::GaussianBlur(frame, frame, {0, 0}, blur(random));
+    preview.frame = frame;
+    corpus.push_back(std::move(preview));
+  }
+  return corpus;
+}
+
+}  // namespace ravelin::bench

@@ -1,0 +1,30 @@
+#pragma once
+// A generated corpus of opponent previews: loot figures in the engine's loot boxes, white bold
+// digits with a dark outline over varied textured grounds, at two display sizes, a little
+// blurred. Deterministic for a seed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "bot_engine_adb/number_reading.h"
+
+namespace ravelin::bench {
+
+struct LootPreview {
+  cv::Mat frame;          // BGR
+  Loot truth;             // the values drawn
+  std::string gold_text;  // as drawn, with its separators
+  std::string elixir_text;
+  std::string dark_text;
+  std::string ground;  // the ground's style
+};
+
+// `count` previews; the same seed gives the same corpus.
+std::vector<LootPreview> generate_loot_corpus(int count, std::uint32_t seed = 2024);
+
+// 1234567 with "," -> "1,234,567"; with " " -> "1 234 567"; with "" -> "1234567".
+std::string grouped(std::int64_t value, const std::string& separator);
+
+}  // namespace ravelin::bench
