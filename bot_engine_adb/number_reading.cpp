@@ -12,7 +12,7 @@ namespace {
 
 constexpr double SCALE = 3.0;
 constexpr int BORDER = 20;
-constexpr double SPECK_AREA = 40;
+constexpr double NOISE_DOT_AREA = 40;
 constexpr double LOOT_WIDENING = 0.03;
 constexpr std::int64_t WIDEN_BELOW = 100;
 
@@ -42,7 +42,7 @@ cv::Mat prepare_number_image(const cv::Mat& crop) {
   cv::Mat white;
   cv::inRange(hsv, cv::Scalar(0, 0, 180), cv::Scalar(180, 60, 255), white);
   cv::Mat figures;
-  cv::bitwise_not(clean_mask(white, SPECK_AREA), figures);
+  cv::bitwise_not(clean_mask(white, NOISE_DOT_AREA), figures);
   cv::Mat bordered;
   cv::copyMakeBorder(figures, bordered, BORDER, BORDER, BORDER, BORDER, cv::BORDER_CONSTANT,
                      cv::Scalar(255));

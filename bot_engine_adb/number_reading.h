@@ -16,7 +16,7 @@ namespace ravelin {
 cv::Mat clean_mask(const cv::Mat& mask, double min_area = 40);
 
 // The image the digit OCR reads: the BGR crop scaled 3x (bicubic), its near-white pixels
-// (any hue, saturation 0-60, value 180-255) cleaned of specks, black on white, with a white
+// (any hue, saturation 0-60, value 180-255) cleaned of noise dots, black on white, with a white
 // border of 20 pixels.
 cv::Mat prepare_number_image(const cv::Mat& crop);
 

@@ -134,7 +134,7 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-// Library errors (OpenCV's especially) can span lines; the caller gets one.
+// Library errors (OpenCV's above all) can span lines; the caller gets one.
 std::string one_line(std::string text) {
   for (char& c : text) {
     if (c == '\n' || c == '\r') c = ' ';

@@ -22,7 +22,7 @@ std::int64_t draw_value(std::mt19937& random) {
   return std::uniform_int_distribution<std::int64_t>(low, high)(random);
 }
 
-void add_specks(cv::Mat& ground, std::mt19937& random, int count) {
+void add_noise_dots(cv::Mat& ground, std::mt19937& random, int count) {
   std::uniform_int_distribution<int> px(0, ground.cols - 1);
   std::uniform_int_distribution<int> py(0, ground.rows - 1);
   std::uniform_int_distribution<int> size(1, 6);
@@ -111,7 +111,7 @@ std::vector<LootPreview> generate_loot_corpus(int count, std::uint32_t seed) {
                     : style == 1 ? grass(size, random)
                     : style == 2 ? village(size, random)
                                  : dusk(size, random);
-    add_specks(frame, random, 900);
+    add_noise_dots(frame, random, 900);
 
     const std::string separator = separators[i % 3];
     preview.truth = {draw_value(random), draw_value(random), draw_value(random)};

@@ -21,9 +21,9 @@ TEST(CleanMask, KeepsTheHolesOfSurvivingShapes) {
   EXPECT_EQ(cleaned.at<uchar>(20, 20), 0);  // the hole stays open
 }
 
-TEST(CleanMask, RemovesSpecksByTheirOutlineAreaAndLeavesTheRest) {
+TEST(CleanMask, RemovesNoiseDotsByTheirOutlineAreaAndLeavesTheRest) {
   cv::Mat mask = ring_mask();
-  // A 3x3 speck (outline area 4) and a 7x7 square (area 36): both at most 40, removed.
+  // A 3x3 noise dot (outline area 4) and a 7x7 square (area 36): both at most 40, removed.
   cv::rectangle(mask, cv::Rect(1, 1, 3, 3), cv::Scalar(255), cv::FILLED);
   cv::rectangle(mask, cv::Rect(32, 1, 7, 7), cv::Scalar(255), cv::FILLED);
   // A 9x6 bar: outline polygon 8 by 5, area exactly 40: not strictly greater, removed.

@@ -94,9 +94,9 @@ class TextPainter {
   cv::Ptr<cv::freetype::FreeType2> font_;
 };
 
-// A dark, blotchy ground with a few small bright specks, the kind that leaves noise in a
+// A dark, blotchy ground with a few small bright noise dots, the kind that leaves noise in a
 // near-white mask.
-inline cv::Mat textured_ground(cv::Size size, std::uint32_t seed, int specks = 40) {
+inline cv::Mat textured_ground(cv::Size size, std::uint32_t seed, int dots = 40) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> channel(30, 110);
   cv::Mat small(std::max(1, size.height / 24), std::max(1, size.width / 24), CV_8UC3);
@@ -111,7 +111,7 @@ inline cv::Mat textured_ground(cv::Size size, std::uint32_t seed, int specks = 4
   cv::resize(small, ground, size, 0, 0, cv::INTER_CUBIC);
   std::uniform_int_distribution<int> px(0, size.width - 1);
   std::uniform_int_distribution<int> py(0, size.height - 1);
-  for (int i = 0; i < specks; ++i) {
+  for (int i = 0; i < dots; ++i) {
     cv::circle(ground, {px(random), py(random)}, 1, cv::Scalar(235, 235, 235), cv::FILLED);
   }
   return ground;
