@@ -1,0 +1,115 @@
+// Every exported picture finds its own button or card, at or above the score the player's
+// tools accept for it, on the screens that show it, and on no other screen.
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "devsim/game/template_export.h"
+#include "tests/devsim_game/game_fixture.h"
+
+namespace devsim::game::testing {
+namespace {
+
+const std::map<std::string, double> kThresholds = {
+    {"saldir_ana", 0.75},  {"eslesme_bul", 0.75},   {"saldir_rakip", 0.75},
+    {"ileri", 0.65},       {"savasi_bitir", 0.55},  {"teslim_ol", 0.62},
+    {"tamam_onay", 0.75},  {"tamam", 0.75},         {"eve_don", 0.75},
+    {"duvar_ekle", 0.75},  {"guclendir", 0.75},     {"daha_fazlasini_yukselt", 0.75},
+    {"duvar_cikar", 0.75}, {"yukselt_iksir", 0.75}, {"tamam_duvar", 0.75},
+};
+
+// The screens on which each button shows (a dialog's veil leaves what is under it visible).
+const std::map<std::string, std::set<std::string>> kShownOn = {
+    {"saldir_ana", {"home", "popup"}},
+    {"guclendir", {"home", "popup"}},
+    {"eslesme_bul", {"match_menu"}},
+    {"saldir_rakip", {"army"}},
+    {"ileri", {"battle_preview"}},
+    {"savasi_bitir", {"battle_preview", "battle_star"}},
+    {"teslim_ol", {"battle_fighting", "battle_warning", "end_confirm"}},
+    {"tamam_onay", {"end_confirm"}},
+    {"tamam", {"result"}},
+    {"eve_don", {"summary"}},
+    {"daha_fazlasini_yukselt", {"wall_selected"}},
+    {"duvar_ekle", {"wall_dialog", "wall_dialog_unaffordable"}},
+    {"duvar_cikar", {"wall_dialog", "wall_dialog_unaffordable"}},
+    {"yukselt_iksir", {"wall_dialog", "wall_dialog_unaffordable"}},
+    {"tamam_duvar", {"wall_confirm"}},
+};
+
+bool card_shown(const ScreenSample& sample, const std::string& unit) {
+  if (!sample.state.battle) return false;
+  if (sample.state.screen != Screen::battle && sample.state.screen != Screen::end_confirm) {
+    return false;
+  }
+  for (const CardState& c : sample.state.battle->cards) {
+    if (c.unit->name == unit) return !c.used_up();
+  }
+  return false;
+}
+
+class TemplateMatchTest : public ::testing::TestWithParam<cv::Size> {};
+
+TEST_P(TemplateMatchTest, EachTemplateMatchesOnlyWhereItsElementIsShown) {
+  const cv::Size size = GetParam();
+  Renderer renderer{Layout(size.width, size.height)};
+  std::vector<ScreenSample> samples = screen_samples(renderer.layout());
+  std::map<std::string, cv::Mat> frames;
+  for (const ScreenSample& s : samples) frames[s.name] = renderer.render(s.state, s.now);
+
+  std::set<std::string> buttons_seen;
+  for (const TemplateCut& cut : template_cuts(renderer.layout())) {
+    const bool is_card = !cut.folder.empty();
+    const std::string rel = is_card ? cut.folder + "/" + cut.name : cut.name;
+    cv::Mat templ = load_template(size.width, size.height, rel);
+    ASSERT_EQ(templ.size(), cut.rect.size()) << rel;
+    const double threshold = is_card ? 0.75 : kThresholds.at(cut.name);
+    if (!is_card) buttons_seen.insert(cut.name);
+    for (const ScreenSample& s : samples) {
+      const bool shown = is_card ? card_shown(s, cut.name) : kShownOn.at(cut.name).count(s.name);
+      Match m = best_match(frames[s.name], templ);
+      if (shown) {
+        EXPECT_GE(m.score, threshold) << rel << " on " << s.name;
+        if (s.name == cut.screen) {
+          EXPECT_EQ(m.centre, centre_of(cut.rect)) << rel << " on its own screen";
+        }
+      } else {
+        EXPECT_LT(m.score, threshold) << rel << " falsely found on " << s.name;
+      }
+    }
+  }
+  EXPECT_EQ(buttons_seen.size(), kThresholds.size()) << "every button template is exported";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TemplateMatchTest,
+                         ::testing::Values(cv::Size(1600, 900), cv::Size(1280, 720)),
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.width) + "x" +
+                                  std::to_string(param_info.param.height);
+                         });
+
+TEST(TemplateExportTest, WritesEveryButtonAndSomeCardsOfEachKind) {
+  auto dir = scratch_dir("export-check");
+  export_templates(dir.string(), 1280, 720);
+  for (const auto& [name, threshold] : kThresholds) {
+    EXPECT_TRUE(std::filesystem::exists(dir / "images_adb" / (name + ".png"))) << name;
+  }
+  for (const char* rel :
+       {"askerler/barbar.png", "askerler/şifacı.png", "kahramanlar/barbar_kral.png",
+        "kahramanlar/okcu_kralice.png", "buyuler/yildirim.png"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / "images_adb" / rel)) << rel;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TemplateExportTest, UnwritableFolderIsAClearError) {
+  auto dir = scratch_dir("export-blocked");
+  std::ofstream(dir / "images_adb") << "a file where the folder should be";
+  EXPECT_THROW(export_templates(dir.string(), 1600, 900), std::exception);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace devsim::game::testing
