@@ -25,10 +25,12 @@ RavelinAdb::RavelinAdb(EngineSettings settings, LogCallback log_callback,
       random_(deps.random ? std::move(deps.random) : system_random()),
       ocr_(deps.ocr ? std::move(deps.ocr) : default_ocr()),
       program_folder_(program_folder_or_default(deps.program_folder)),
-      folders_(program_folder_) {
+      folders_(program_folder_),
+      emulator_(std::move(deps.emulator)) {
   if (!log_callback) throw std::invalid_argument("RavelinAdb: a log callback is required");
 
-  bridge = given_bridge ? std::move(given_bridge) : _connect_without_bridge(settings.serial);
+  bridge = given_bridge ? std::move(given_bridge)
+                        : _connect_without_bridge(settings.serial, log_callback, deps.make_bridge);
   width = bridge->width;
   height = bridge->height;
 
@@ -58,12 +60,6 @@ RavelinAdb::RavelinAdb(EngineSettings settings, LogCallback log_callback,
 
   _build_drop_points(settings);
   _ensure_images_dir();
-}
-
-std::unique_ptr<AdbBridge> RavelinAdb::_connect_without_bridge(const std::string& serial) {
-  // Connecting here, with the emulator's recovery behind it, belongs to the recovery code;
-  // until that exists an engine needs a connected bridge.
-  throw std::invalid_argument("RavelinAdb: no ADB bridge given for device " + serial);
 }
 
 void RavelinAdb::_build_unit_plan(const EngineSettings& settings) {

@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include "adb_bridge/adb_bridge.h"
+#include "bot_engine_adb/emulator_control.h"
 #include "bot_engine_adb/number_reading.h"
 #include "bot_engine_adb/ocr.h"
 #include "bot_engine_adb/ratio_box.h"
@@ -55,6 +56,8 @@ struct EngineDeps {
   std::shared_ptr<Random> random;        // default: the system random source
   std::filesystem::path program_folder;  // default: the running program's folder
   std::shared_ptr<OcrReader> ocr;        // default: Tesseract
+  EmulatorControl emulator;              // default: the real player
+  BridgeFactory make_bridge;  // without a bridge: default, the ADB server at 127.0.0.1:5037
 };
 
 class RavelinAdb {
@@ -85,6 +88,22 @@ class RavelinAdb {
   bool check_loot(const cv::Mat& frame);
   bool check_farkli_birim_sec(const cv::Mat& frame);
   std::int64_t _read_unit_count(const cv::Mat& frame, int cx, int cy, int w, int h);
+
+  // --- deployment ---------------------------------------------------------------------------
+  // False as soon as it finds the run flag cleared; true once every unit was gone through.
+  bool deploy_units();
+
+  // --- emulator and game recovery -----------------------------------------------------------
+  bool restart_bluestacks_now();
+  // Launches the player when it is gone, then waits for the device; false after 18 tries.
+  bool restart_bluestacks_and_wait();
+  // Always true; logs a warning when the boot was not confirmed within `timeout` seconds.
+  bool _wait_android_boot_completed(double timeout = 90);
+  // True when the device answers and the game's process runs, relaunching either when needed.
+  bool ensure_coc_running();
+
+  // --- one battle ---------------------------------------------------------------------------
+  bool attack_cycle();
 
   // Hero template name -> drop point key, shared by every engine.
   static const std::map<std::string, std::string>& HERO_POINT_KEY;
@@ -117,7 +136,23 @@ class RavelinAdb {
   std::map<std::string, cv::Point> hero_deploy_points;
 
  private:
-  static std::unique_ptr<AdbBridge> _connect_without_bridge(const std::string& serial);
+  std::unique_ptr<AdbBridge> _connect_without_bridge(const std::string& serial,
+                                                     const LogCallback& log_callback,
+                                                     const BridgeFactory& make_bridge);
+  // Deployment steps; those giving a truth value give false when they found the flag cleared.
+  bool _drop_spell(const std::string& unit);
+  void _place_hero(const std::string& unit);
+  bool _deploy_troop(const std::string& unit, const cv::Mat& frame, cv::Point card);
+  bool _fast_distribution(const std::string& unit, std::int64_t count);
+  bool _watched_distribution(const std::string& unit);
+  bool _fire_hero_abilities(std::optional<double> first_hero_time,
+                            const std::vector<cv::Point>& hero_cards);
+  // Steps of the attack cycle; false ends the cycle.
+  bool _attack_cycle_steps();
+  bool _press_home_attack();
+  bool _find_opponent();
+  bool _end_battle();
+  void _pause(double seconds);
   void _build_unit_plan(const EngineSettings& settings);
   void _build_drop_points(const EngineSettings& settings);
   void _ensure_images_dir();
@@ -127,6 +162,7 @@ class RavelinAdb {
   std::shared_ptr<OcrReader> ocr_;
   std::filesystem::path program_folder_;
   TemplateFolders folders_;
+  EmulatorControl emulator_;
 };
 
 }  // namespace ravelin

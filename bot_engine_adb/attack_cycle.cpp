@@ -1,0 +1,208 @@
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "bot_engine_adb/ravelin_adb.h"
+
+namespace ravelin {
+namespace {
+
+const std::string BANNER(40, '=');
+
+constexpr double HOME_ATTACK_PAUSE = 0.6;
+constexpr int SEARCH_ATTEMPTS = 40;
+constexpr int ARMY_ATTACK_ATTEMPTS = 60;
+constexpr int LOOT_ATTEMPTS = 40;
+constexpr double BEFORE_BUTTON_CAPTURE = 0.5;
+constexpr double AFTER_SCREEN_CHANGE = 1.2;
+constexpr double BEFORE_LOOT_CAPTURE = 0.6;
+constexpr double NEXT_THRESHOLD = 0.65;
+constexpr double AFTER_NEXT_PAUSE = 0.5;
+constexpr double AFTER_DEPLOYMENT_PAUSE = 0.8;
+constexpr int COUNTDOWN_STEP = 10;
+constexpr int END_ATTEMPTS = 8;
+constexpr double END_MISS_PAUSE = 0.2;
+constexpr double END_BATTLE_THRESHOLD = 0.55;
+constexpr double SURRENDER_THRESHOLD = 0.62;
+constexpr double AFTER_END_BATTLE_PAUSE = 0.4;
+constexpr double AFTER_END_SCREEN_PAUSE = 0.5;
+
+std::string attempt_of(int n, int total) {
+  return "(" + std::to_string(n) + "/" + std::to_string(total) + ")";
+}
+
+}  // namespace
+
+bool RavelinAdb::attack_cycle() {
+  try {
+    return _attack_cycle_steps();
+  } catch (const std::exception& e) {
+    log(std::string("❌ Hata: ") + e.what());
+  } catch (...) {
+    log("❌ Hata: unknown error");
+  }
+  // Nothing is undone: loot already added stays added, and the battle is not counted.
+  return false;
+}
+
+bool RavelinAdb::_attack_cycle_steps() {
+  log(BANNER);
+  log("🎯 Yeni savaş döngüsü başlatılıyor...");
+  log(BANNER);
+
+  if (!ensure_coc_running()) return false;
+  if (!_press_home_attack()) return false;
+  if (!_find_opponent()) return false;
+
+  const double deploy_start = clock_->monotonic();
+  // A stopped deployment still leads to the battle time line; the countdown sees the stop.
+  deploy_units();
+  log(fmt::format("⏱️ Asker dağıtımı {:.1f} saniye sürdü.",
+                  clock_->monotonic() - deploy_start));
+  _pause(AFTER_DEPLOYMENT_PAUSE);
+
+  if (min_battle_time > max_battle_time) {
+    throw std::invalid_argument("battle time range is empty: min " +
+                                std::to_string(min_battle_time) + " > max " +
+                                std::to_string(max_battle_time));
+  }
+  const auto battle_time = random_->uniform_int(min_battle_time, max_battle_time);
+  log("⚔️ Dağıtım bitti, " + std::to_string(battle_time) + " saniye bekleniyor...");
+  for (std::int64_t left = battle_time; left > 0; left -= COUNTDOWN_STEP) {
+    if (!running) return false;
+    log("⏳ Kalan süre: " + std::to_string(left) + " saniye");
+    _pause(static_cast<double>(std::min<std::int64_t>(COUNTDOWN_STEP, left)));
+  }
+
+  if (!_end_battle()) return false;
+
+  const std::int64_t count = ++battle_count;
+  log("✅ Savaş #" + std::to_string(count) + " tamamlandı!");
+  return true;
+}
+
+bool RavelinAdb::_press_home_attack() {
+  log("📍 ADIM 1: Ana ekran SALDIR! butonu aranıyor...");
+  const auto home_attack = find_button(take_screenshot(), "saldir_ana");
+  if (!home_attack) {
+    log("❌ Ana SALDIR! bulunamadı!");
+    return false;
+  }
+  log("✅ Ana SALDIR! bulundu, tıklanıyor...");
+  click(home_attack->x, home_attack->y);
+  _pause(HOME_ATTACK_PAUSE);
+  return true;
+}
+
+bool RavelinAdb::_find_opponent() {
+  log("📍 ADIM 2: Eşleşme Bul butonu aranıyor...");
+  bool found = false;
+  for (int n = 1; n <= SEARCH_ATTEMPTS && !found; ++n) {
+    if (!running) return false;
+    _pause(BEFORE_BUTTON_CAPTURE);
+    if (const auto button = find_button(take_screenshot(), "eslesme_bul")) {
+      log("✅ Eşleşme Bul bulundu! (Deneme " + std::to_string(n) + ")");
+      click(button->x, button->y);
+      _pause(AFTER_SCREEN_CHANGE);
+      found = true;
+    } else {
+      log("⏳ Eşleşme Bul aranıyor... " + attempt_of(n, SEARCH_ATTEMPTS));
+    }
+  }
+  if (!found) {
+    log("❌ Eşleşme Bul bulunamadı!");
+    return false;
+  }
+
+  log("📍 ADIM 3a: Ordu ekranı SALDIR! butonu aranıyor...");
+  found = false;
+  for (int n = 1; n <= ARMY_ATTACK_ATTEMPTS && !found; ++n) {
+    if (!running) return false;
+    _pause(BEFORE_BUTTON_CAPTURE);
+    if (const auto button = find_button(take_screenshot(), "saldir_rakip")) {
+      log("✅ SALDIR! bulundu, tıklanıyor... (Deneme " + std::to_string(n) + ")");
+      click(button->x, button->y);
+      _pause(AFTER_SCREEN_CHANGE);
+      found = true;
+    } else {
+      log("⏳ Saldır butonu aranıyor... " + attempt_of(n, ARMY_ATTACK_ATTEMPTS));
+    }
+  }
+  if (!found) {
+    log("❌ SALDIR! butonu bulunamadı!");
+    return false;
+  }
+
+  log("📍 ADIM 3b: Rakip önizleme - Ganimet kontrolü...");
+  for (int n = 1; n <= LOOT_ATTEMPTS; ++n) {
+    if (!running) return false;
+    _pause(BEFORE_LOOT_CAPTURE);
+    const cv::Mat frame = take_screenshot();
+    if (check_loot(frame)) {
+      log("✅ Ganimet uygun! (Deneme " + std::to_string(n) + ")");
+      return true;
+    }
+    log("⏭️ Ganimet uygun değil! İLERİ aranıyor...");
+    if (const auto next = find_button(frame, "ileri", NEXT_THRESHOLD)) {
+      click(next->x, next->y, true);
+      _pause(AFTER_NEXT_PAUSE);
+    } else {
+      log("⚠️ İLERİ butonu bulunamadı! " + attempt_of(n, LOOT_ATTEMPTS));
+    }
+  }
+  log("❌ Uygun ganimetli rakip bulunamadı, savaş atlanıyor!");
+  return false;
+}
+
+bool RavelinAdb::_end_battle() {
+  log("📍 ADIM 5: Savaş sonu ekranı...");
+
+  // 5a alone looks at the run flag: once the battle is ended, its screens are closed anyway.
+  for (int n = 1; n <= END_ATTEMPTS; ++n) {
+    if (!running) return false;
+    const cv::Mat frame = take_screenshot();
+    std::string label = "Savaşı Bitir";
+    auto button = find_button(frame, "savasi_bitir", END_BATTLE_THRESHOLD);
+    if (!button) {
+      label = "Teslim Ol";
+      button = find_button(frame, "teslim_ol", SURRENDER_THRESHOLD);
+    }
+    if (button) {
+      log("⏹ " + label + " tıklandı");
+      click(button->x, button->y);
+      _pause(AFTER_END_BATTLE_PAUSE);
+      break;
+    }
+    log("⏳ Savaşı Bitir/Teslim Ol aranıyor... " + attempt_of(n, END_ATTEMPTS));
+    _pause(END_MISS_PAUSE);
+  }
+
+  struct EndScreen {
+    const char* button;
+    const char* tapped_line;
+    const char* miss_line;
+  };
+  static constexpr EndScreen END_SCREENS[] = {
+      {"tamam_onay", "✅ Bitirme onayı tıklandı", "⏳ Onay dialogu aranıyor... "},
+      {"tamam", "✅ Tamam tıklandı", "⏳ Tamam aranıyor... "},
+      {"eve_don", "🏠 Eve Dön tıklandı", "⏳ Eve Dön aranıyor... "},
+  };
+  for (const EndScreen& screen : END_SCREENS) {
+    for (int n = 1; n <= END_ATTEMPTS; ++n) {
+      if (const auto button = find_button(take_screenshot(), screen.button)) {
+        log(screen.tapped_line);
+        click(button->x, button->y);
+        _pause(AFTER_END_SCREEN_PAUSE);
+        break;
+      }
+      log(screen.miss_line + attempt_of(n, END_ATTEMPTS));
+      _pause(END_MISS_PAUSE);
+    }
+  }
+  return true;
+}
+
+}  // namespace ravelin
