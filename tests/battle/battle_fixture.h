@@ -1,0 +1,119 @@
+#pragma once
+// An engine over the scripted game: virtual time, scripted chance for the engine, taps without
+// jitter, a temporary program folder and the log lines collected.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bot_engine_adb/ravelin_adb.h"
+#include "tests/battle/fake_game.h"
+#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/fake_adb_client.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/scripted_random.h"
+
+namespace ravelin::testing {
+
+inline constexpr const char* SERIAL = "127.0.0.1:5555";
+
+// Drop points on the battlefield, away from every button and card.
+inline std::vector<cv::Point> four_drop_points() {
+  return {{400, 300}, {500, 320}, {600, 340}, {700, 360}};
+}
+
+// The bridge's jitter drawn as 0, so taps land on the engine's points.
+class NoJitter final : public Random {
+ public:
+  std::int64_t uniform_int(std::int64_t lo, std::int64_t hi) override { return (lo + hi) / 2; }
+  double uniform_real(double lo, double) override { return lo; }
+};
+
+class BattleTest : public ::testing::Test {
+ protected:
+  BattleTest() { device->add_device(SERIAL, {1600, 900}); }
+
+  std::unique_ptr<AdbBridge> make_bridge() {
+    return std::make_unique<AdbBridge>(std::make_unique<FakeAdbClient>(device), SERIAL,
+                                       BridgeDeps{clock, std::make_shared<NoJitter>()});
+  }
+
+  EngineDeps deps() {
+    EngineDeps d;
+    d.clock = clock;
+    d.random = random;
+    d.program_folder = program.path();
+    d.ocr = game;
+    d.emulator.is_running = [this] { return player_running; };
+    d.emulator.start = [this] {
+      ++player_launches;
+      player_running = true;
+    };
+    return d;
+  }
+
+  static EngineSettings settings_with(std::vector<std::string> troops,
+                                      std::vector<std::string> spells = {},
+                                      std::vector<std::string> heroes = {}) {
+    EngineSettings s;
+    s.deploy_points = four_drop_points();
+    s.selected_troops = std::move(troops);
+    s.selected_spells = std::move(spells);
+    s.selected_heroes = std::move(heroes);
+    return s;
+  }
+
+  // The engine with its run flag set, as the run loop leaves it; the construction's lines and
+  // calls are not part of what a test looks at.
+  RavelinAdb& make_engine(EngineSettings settings) {
+    engine = std::make_unique<RavelinAdb>(
+        std::move(settings),
+        [this](std::string_view line) {
+          std::lock_guard lock(log_mutex_);
+          log_lines_.emplace_back(line);
+        },
+        make_bridge(), deps());
+    engine->running = true;
+    clear_log();
+    device->clear_calls();
+    return *engine;
+  }
+
+  std::vector<std::string> logged() {
+    std::lock_guard lock(log_mutex_);
+    return log_lines_;
+  }
+  void clear_log() {
+    std::lock_guard lock(log_mutex_);
+    log_lines_.clear();
+  }
+  // The lines from the first one equal to `first` on (empty when it was not logged).
+  std::vector<std::string> logged_from(const std::string& first) {
+    const std::vector<std::string> all = logged();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i] == first) return {all.begin() + static_cast<std::ptrdiff_t>(i), all.end()};
+    return {};
+  }
+  std::size_t count_lines(const std::string& line) {
+    std::size_t n = 0;
+    for (const std::string& l : logged()) n += l == line ? 1U : 0U;
+    return n;
+  }
+
+  TempFolder program;
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
+  std::shared_ptr<FakeAdbState> device = std::make_shared<FakeAdbState>();
+  std::shared_ptr<FakeGame> game =
+      std::make_shared<FakeGame>(device, SERIAL, clock, program.path() / "images_adb");
+  bool player_running = true;
+  int player_launches = 0;
+  std::unique_ptr<RavelinAdb> engine;
+  std::mutex log_mutex_;
+  std::vector<std::string> log_lines_;
+};
+
+}  // namespace ravelin::testing
