@@ -34,7 +34,11 @@ class NoJitter final : public Random {
 
 class BattleTest : public ::testing::Test {
  protected:
-  BattleTest() { device->add_device(SERIAL, {1600, 900}); }
+  explicit BattleTest(cv::Size screen_size = {1600, 900})
+      : game(std::make_shared<FakeGame>(device, SERIAL, clock, program.path() / "images_adb",
+                                        screen_size)) {
+    device->add_device(SERIAL, {screen_size.width, screen_size.height});
+  }
 
   std::unique_ptr<AdbBridge> make_bridge() {
     return std::make_unique<AdbBridge>(std::make_unique<FakeAdbClient>(device), SERIAL,
@@ -107,8 +111,7 @@ class BattleTest : public ::testing::Test {
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
   std::shared_ptr<FakeAdbState> device = std::make_shared<FakeAdbState>();
-  std::shared_ptr<FakeGame> game =
-      std::make_shared<FakeGame>(device, SERIAL, clock, program.path() / "images_adb");
+  std::shared_ptr<FakeGame> game;
   bool player_running = true;
   int player_launches = 0;
   std::unique_ptr<RavelinAdb> engine;

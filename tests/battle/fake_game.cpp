@@ -46,16 +46,20 @@ FakeGame::FakeGame(std::shared_ptr<FakeAdbState> device, std::string serial,
       images_dir_(std::move(images_dir)),
       size_(screen_size),
       background_(pattern(screen_size, 7)) {
+  // Placed by fractions of the screen, so every screen size keeps them apart and inside.
+  auto at = [this](double fx, double fy) {
+    return cv::Point(static_cast<int>(fx * size_.width), static_cast<int>(fy * size_.height));
+  };
   buttons_ = {
-      {"saldir_ana", screen::home, {120, 800}, screen::match},
-      {"eslesme_bul", screen::match, {300, 700}, screen::army},
-      {"saldir_rakip", screen::army, {1400, 800}, screen::battle},
-      {"ileri", screen::battle, {1480, 560}, screen::battle},
-      {"savasi_bitir", screen::battle, {120, 650}, screen::confirm},
-      {"teslim_ol", screen::battle, {120, 650}, screen::confirm},
-      {"tamam_onay", screen::confirm, {960, 600}, screen::result},
-      {"tamam", screen::result, {800, 780}, screen::back_home},
-      {"eve_don", screen::back_home, {800, 820}, screen::home},
+      {"saldir_ana", screen::home, at(0.1, 0.89), screen::match},
+      {"eslesme_bul", screen::match, at(0.19, 0.78), screen::army},
+      {"saldir_rakip", screen::army, at(0.875, 0.89), screen::battle},
+      {"ileri", screen::battle, at(0.9, 0.62), screen::battle},
+      {"savasi_bitir", screen::battle, at(0.1, 0.6), screen::confirm},
+      {"teslim_ol", screen::battle, at(0.1, 0.6), screen::confirm},
+      {"tamam_onay", screen::confirm, at(0.6, 0.67), screen::result},
+      {"tamam", screen::result, at(0.5, 0.87), screen::back_home},
+      {"eve_don", screen::back_home, at(0.5, 0.9), screen::home},
   };
   std::uint32_t seed = 100;
   for (const Button& button : buttons_) {
@@ -72,7 +76,7 @@ void FakeGame::add_unit(FakeUnit unit) {
   templates_[unit.name] = card;
   write_template(images_dir_ / folder_of(unit.kind), unit.name, card);
   UnitState state;
-  state.centre = {100 + 100 * slot, 820};
+  state.centre = {100 + 100 * slot, size_.height - 70};
   state.unit = std::move(unit);
   unit_order_.push_back(state.unit.name);
   units_[state.unit.name] = std::move(state);
