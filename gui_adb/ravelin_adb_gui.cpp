@@ -64,6 +64,8 @@ RavelinAdbGUI::RavelinAdbGUI(PanelDeps deps)
 RavelinAdbGUI::~RavelinAdbGUI() {
   // Lines posted from now on are dropped; those still queued go with the window.
   poster_->detach();
+  // An open popup goes first, while the summary box it may rebuild still exists.
+  delete popup_.data();
   root.reset();
 }
 
