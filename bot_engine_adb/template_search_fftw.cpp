@@ -79,12 +79,12 @@ PaddedTransforms::PaddedTransforms(int rows, int cols) : rows_(rows), cols_(cols
   const int row_length[] = {cols};
   // Run row by row at offsets whose alignment the planner cannot know.
   row_forward_ =
-      fftw_plan_many_dft_r2c(1, row_length, 1, twofold_real, nullptr, 1, stride, twofold_complex,
-                             nullptr, 1, half, kPlannerFlags | FFTW_UNALIGNED);
+      fftwf_plan_many_dft_r2c(1, row_length, 1, single_real, nullptr, 1, stride, single_complex,
+                              nullptr, 1, half, kPlannerFlags | FFTW_UNALIGNED);
   const int column_length[] = {rows};
   column_forward_ =
-      fftw_plan_many_dft(1, column_length, half, twofold_complex, nullptr, half, 1, twofold_complex,
-                         nullptr, half, 1, FFTW_FORWARD, kPlannerFlags);
+      fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1, single_complex,
+                          nullptr, half, 1, FFTW_FORWARD, kPlannerFlags);
   inverse_ = fftw_plan_dft_c2r_2d(rows, cols, twofold_complex, twofold_real, kPlannerFlags);
   if (forward_float_ == nullptr || row_forward_ == nullptr || column_forward_ == nullptr ||
       inverse_ == nullptr) {
@@ -97,8 +97,8 @@ PaddedTransforms::~PaddedTransforms() { destroy_plans(); }
 
 void PaddedTransforms::destroy_plans() noexcept {
   if (forward_float_ != nullptr) fftwf_destroy_plan(forward_float_);
-  if (row_forward_ != nullptr) fftw_destroy_plan(row_forward_);
-  if (column_forward_ != nullptr) fftw_destroy_plan(column_forward_);
+  if (row_forward_ != nullptr) fftwf_destroy_plan(row_forward_);
+  if (column_forward_ != nullptr) fftwf_destroy_plan(column_forward_);
   if (inverse_ != nullptr) fftw_destroy_plan(inverse_);
   forward_float_ = nullptr;
   row_forward_ = nullptr;
@@ -111,15 +111,15 @@ void PaddedTransforms::forward(std::complex<float>* data) const {
                         reinterpret_cast<fftwf_complex*>(data));
 }
 
-void PaddedTransforms::forward_filled_rows(std::complex<double>* data, int filled_rows) const {
-  auto* real = reinterpret_cast<double*>(data);
+void PaddedTransforms::forward_filled_rows(std::complex<float>* data, int filled_rows) const {
+  auto* real = reinterpret_cast<float*>(data);
   for (int row = 0; row < filled_rows; ++row) {
-    double* line = real + static_cast<std::size_t>(row) * real_stride();
-    fftw_execute_dft_r2c(row_forward_, line, reinterpret_cast<fftw_complex*>(line));
+    float* line = real + static_cast<std::size_t>(row) * real_stride();
+    fftwf_execute_dft_r2c(row_forward_, line, reinterpret_cast<fftwf_complex*>(line));
   }
   // The rows below hold zeros in either layout, so they need no pass along x.
-  auto* spectrum = reinterpret_cast<fftw_complex*>(data);
-  fftw_execute_dft(column_forward_, spectrum, spectrum);
+  auto* spectrum = reinterpret_cast<fftwf_complex*>(data);
+  fftwf_execute_dft(column_forward_, spectrum, spectrum);
 }
 
 void PaddedTransforms::inverse(std::complex<double>* data) const {

@@ -51,9 +51,9 @@ class PaddedTransforms {
 
   // Real input in `data` (real_stride layout), its unnormalised spectrum out.
   void forward(std::complex<float>* data) const;
-  // The same in double, for an image whose rows from `filled_rows` on are all zero: only the
-  // filled rows are transformed along x before the pass along y.
-  void forward_filled_rows(std::complex<double>* data, int filled_rows) const;
+  // The same for an image whose rows from `filled_rows` on are all zero: only the filled rows
+  // are transformed along x before the pass along y.
+  void forward_filled_rows(std::complex<float>* data, int filled_rows) const;
   // Spectrum in, real image times rows * cols out; the spectrum is destroyed.
   void inverse(std::complex<double>* data) const;
 
@@ -68,8 +68,8 @@ class PaddedTransforms {
   int rows_;
   int cols_;
   fftwf_plan_s* forward_float_ = nullptr;
-  fftw_plan_s* row_forward_ = nullptr;
-  fftw_plan_s* column_forward_ = nullptr;
+  fftwf_plan_s* row_forward_ = nullptr;
+  fftwf_plan_s* column_forward_ = nullptr;
   fftw_plan_s* inverse_ = nullptr;
 };
 

@@ -16,29 +16,44 @@ std::size_t to_size(int value) { return static_cast<std::size_t>(value); }
 struct ColumnSums {
   explicit ColumnSums(std::size_t width) : blue(width), green(width), red(width), squares(width) {}
 
-  void add_row(const cv::Mat& frame, int y, int sign) {
-    const auto* pixel = frame.ptr<cv::Vec3b>(y);
+  void add(const cv::Vec3b* row) {
     for (std::size_t x = 0; x < blue.size(); ++x) {
-      const int b = pixel[x][0], g = pixel[x][1], r = pixel[x][2];
-      blue[x] += sign * b;
-      green[x] += sign * g;
-      red[x] += sign * r;
-      squares[x] += sign * (b * b + g * g + r * r);
+      const int b = row[x][0], g = row[x][1], r = row[x][2];
+      blue[x] += b;
+      green[x] += g;
+      red[x] += r;
+      squares[x] += b * b + g * g + r * r;
     }
   }
 
-  std::vector<std::int64_t> blue, green, red, squares;
+  void replace(const cv::Vec3b* leaving, const cv::Vec3b* entering) {
+    for (std::size_t x = 0; x < blue.size(); ++x) {
+      const int b0 = leaving[x][0], g0 = leaving[x][1], r0 = leaving[x][2];
+      const int b1 = entering[x][0], g1 = entering[x][1], r1 = entering[x][2];
+      blue[x] += b1 - b0;
+      green[x] += g1 - g0;
+      red[x] += r1 - r0;
+      squares[x] += (b1 * b1 + g1 * g1 + r1 * r1) - (b0 * b0 + g0 * g0 + r0 * r0);
+    }
+  }
+
+  // 255 times a column's height fits: frames are far below 8 million rows.
+  std::vector<std::int32_t> blue, green, red;
+  std::vector<std::int64_t> squares;
 };
 
-// The score matchTemplate gives from the window's channel sums and sum of squares, in its order
-// of operations, so that flat windows and rounding come out the same.
-float normalised_score(double numerator, double blue, double green, double red, double squares,
-                       double inverse_area, double templ_norm) {
+// The window's deviation from its mean, squared and summed over the channels, in
+// matchTemplate's order of operations so that flat windows come out the same.
+double deviation2(double blue, double green, double red, double squares, double inverse_area) {
   double window_mean2 = blue * blue;
   window_mean2 += green * green;
   window_mean2 += red * red;
   window_mean2 *= inverse_area;
-  const double deviation2 = std::max(squares - window_mean2, 0.);
+  return std::max(squares - window_mean2, 0.);
+}
+
+// matchTemplate's score from there, its guards against flat windows and rounding included.
+float normalised_score(double numerator, double deviation2, double squares, double templ_norm) {
   double denominator = 0;
   if (deviation2 > std::min(0.5, 10 * FLT_EPSILON * squares)) {
     denominator = std::sqrt(deviation2) * templ_norm;
@@ -51,6 +66,36 @@ float normalised_score(double numerator, double blue, double green, double red, 
   }
   return static_cast<float>(score);
 }
+
+// The best so far and a test that rules out most places without a root or a division.
+class BestScore {
+ public:
+  explicit BestScore(double templ_norm) : templ_norm2_(templ_norm * templ_norm) {}
+
+  // False only when the score at this place is certainly below the best: numerator^2 below
+  // best^2 * templ_norm^2 * deviation2 with a margin far wider than the rounding of either side
+  // and than a float's step, so that the float score could not even tie.
+  bool may_beat(double numerator, double deviation2) const {
+    if (!(score_ > 0)) return true;
+    return (numerator > 0) & (numerator * numerator > bound_ * deviation2);
+  }
+
+  void offer(float score, cv::Point place) {
+    if (!(score > score_)) return;
+    score_ = score;
+    place_ = place;
+    bound_ = double{score} * score * templ_norm2_ * (1 - 1e-6);
+  }
+
+  float score() const { return score_; }
+  cv::Point place() const { return place_; }
+
+ private:
+  double templ_norm2_;
+  double bound_ = 0;
+  float score_ = -FLT_MAX;
+  cv::Point place_;
+};
 
 }  // namespace
 
@@ -92,15 +137,11 @@ TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& tem
   const auto* real = reinterpret_cast<const double*>(correlation);
 
   ColumnSums columns(to_size(pixels.cols));
-  for (int y = 0; y < height; ++y) columns.add_row(pixels, y, 1);
+  for (int y = 0; y < height; ++y) columns.add(pixels.ptr<cv::Vec3b>(y));
 
-  float best = -FLT_MAX;
-  cv::Point best_place;
+  BestScore best(templ_norm);
   for (int y = 0; y <= last_y; ++y) {
-    if (y > 0) {
-      columns.add_row(pixels, y - 1, -1);
-      columns.add_row(pixels, y + height - 1, 1);
-    }
+    if (y > 0) columns.replace(pixels.ptr<cv::Vec3b>(y - 1), pixels.ptr<cv::Vec3b>(y + height - 1));
     std::int64_t blue = 0, green = 0, red = 0, squares = 0;
     for (std::size_t u = 0; u < to_size(width); ++u) {
       blue += columns.blue[u];
@@ -118,20 +159,18 @@ TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& tem
         squares += columns.squares[in] - columns.squares[out];
       }
       const double numerator = line[x] * scale;
-      // A score of 0 or less cannot beat a positive best.
-      if (numerator <= 0 && best > 0) continue;
-      const float score = normalised_score(numerator, static_cast<double>(blue),
-                                           static_cast<double>(green), static_cast<double>(red),
-                                           static_cast<double>(squares), inverse_area, templ_norm);
-      if (score > best) {
-        best = score;
-        best_place = {x, y};
-        // Nothing scores above 1, and a tie keeps the first place.
-        if (best >= 1.f) return {best, best_place};
-      }
+      const auto window_squares = static_cast<double>(squares);
+      const double window_deviation2 =
+          deviation2(static_cast<double>(blue), static_cast<double>(green),
+                     static_cast<double>(red), window_squares, inverse_area);
+      if (!best.may_beat(numerator, window_deviation2)) continue;
+      best.offer(normalised_score(numerator, window_deviation2, window_squares, templ_norm),
+                 {x, y});
+      // Nothing scores above 1, and a tie keeps the first place.
+      if (best.score() >= 1.f) return {best.score(), best.place()};
     }
   }
-  return {best, best_place};
+  return {best.score(), best.place()};
 }
 
 }  // namespace ravelin::template_search

@@ -1,12 +1,12 @@
 #include "bot_engine_adb/template_search_searcher.h"
 
 #include <complex>
-#include <list>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "bot_engine_adb/template_search_cache.h"
 #include "bot_engine_adb/template_search_scores.h"
 #include "bot_engine_adb/template_search_spectra.h"
 
@@ -33,81 +33,54 @@ void check_inputs(const cv::Mat& frame, const cv::Mat& templ) {
   }
 }
 
-// Most recently used first; at most `limit` entries.
-template <class Entry, class Matches>
-std::shared_ptr<const Entry> find_and_raise(std::list<std::shared_ptr<const Entry>>& entries,
-                                            Matches matches) {
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (matches(**it)) {
-      entries.splice(entries.begin(), entries, it);
-      return entries.front();
-    }
-  }
-  return nullptr;
-}
-
-template <class Entry>
-void insert_first(std::list<std::shared_ptr<const Entry>>& entries,
-                  std::shared_ptr<const Entry> entry, std::size_t limit,
-                  std::vector<std::shared_ptr<const Entry>>& evicted) {
-  if (limit == 0) return;
-  entries.push_front(std::move(entry));
-  while (entries.size() > limit) {
-    evicted.push_back(std::move(entries.back()));
-    entries.pop_back();
-  }
-}
-
 }  // namespace
 
 struct TemplateSearcher::State {
-  explicit State(TemplateSearcherLimits given) : limits(given) {}
+  explicit State(TemplateSearcherLimits given)
+      : limits(given), frames(given.frames), templates(given.templates) {}
 
-  // Entries still in use by a search stay alive through their shared_ptr after eviction; they
-  // are freed outside the lock.
   std::shared_ptr<const FrameSpectrum> frame_spectrum(const cv::Mat& frame) {
     auto matches = [&](const FrameSpectrum& entry) {
       return template_search::same_pixels(entry.pixels, frame);
     };
+    std::shared_ptr<FrameSpectrum> made;
     {
       std::lock_guard lock(mutex);
-      if (auto found = find_and_raise(frames, matches)) {
+      if (auto found = frames.find(matches)) {
         ++counts.frame_hits;
         return found;
       }
       ++counts.frame_misses;
+      made = frames.place_for_new_entry();
     }
-    auto made =
-        std::make_shared<const FrameSpectrum>(template_search::frame_spectrum(frame, &meter));
-    std::vector<std::shared_ptr<const FrameSpectrum>> evicted;
+    template_search::fill_frame_spectrum(*made, frame, &meter);
     std::lock_guard lock(mutex);
     // Another thread may have brought the same frame meanwhile.
-    if (auto found = find_and_raise(frames, matches)) return found;
-    insert_first(frames, made, limits.frames, evicted);
+    if (auto found = frames.find(matches)) return found;
+    frames.insert(made);
     return made;
   }
 
   std::shared_ptr<const TemplateSpectrum> template_spectrum(const cv::Mat& templ,
                                                             const TemplateStatistics& statistics,
-                                                            const PaddedTransforms& transforms,
-                                                            std::complex<double>* scratch) {
+                                                            const PaddedTransforms& transforms) {
     auto matches = [&](const TemplateSpectrum& entry) {
       return entry.transforms == &transforms && template_search::same_pixels(entry.pixels, templ);
     };
+    std::shared_ptr<TemplateSpectrum> made;
     {
       std::lock_guard lock(mutex);
-      if (auto found = find_and_raise(templates, matches)) {
+      if (auto found = templates.find(matches)) {
         ++counts.template_hits;
         return found;
       }
       ++counts.template_misses;
+      made = templates.place_for_new_entry();
     }
-    auto made = std::make_shared<const TemplateSpectrum>(
-        template_search::template_spectrum(templ, statistics, transforms, scratch, &meter));
-    std::vector<std::shared_ptr<const TemplateSpectrum>> evicted;
+    template_search::fill_template_spectrum(*made, templ, statistics, transforms, &meter);
     std::lock_guard lock(mutex);
-    if (auto found = find_and_raise(templates, matches)) return found;
-    insert_first(templates, made, limits.templates, evicted);
+    if (auto found = templates.find(matches)) return found;
+    templates.insert(made);
     return made;
   }
 
@@ -135,8 +108,8 @@ struct TemplateSearcher::State {
   const TemplateSearcherLimits limits;
   ByteMeter meter;  // before everything it counts, so that it outlives them
   mutable std::mutex mutex;
-  std::list<std::shared_ptr<const FrameSpectrum>> frames;
-  std::list<std::shared_ptr<const TemplateSpectrum>> templates;
+  template_search::SpectrumCache<FrameSpectrum> frames;
+  template_search::SpectrumCache<TemplateSpectrum> templates;
   std::vector<FftwMemory> idle;
   TemplateSearcherStats counts;
 };
@@ -155,9 +128,9 @@ TemplateMatch TemplateSearcher::best_match(const cv::Mat& frame, const cv::Mat& 
 
   const auto frame_spectrum = state_->frame_spectrum(frame);
   const PaddedTransforms& transforms = *frame_spectrum->transforms;
+  const auto templ_spectrum = state_->template_spectrum(templ, statistics, transforms);
   FftwMemory buffer = state_->take_buffer(transforms.bins() * sizeof(std::complex<double>));
   auto* scratch = buffer.as<std::complex<double>>();
-  const auto templ_spectrum = state_->template_spectrum(templ, statistics, transforms, scratch);
   template_search::correlate(*frame_spectrum, *templ_spectrum, scratch);
   const TemplateMatch match =
       template_search::best_score(*frame_spectrum, *templ_spectrum, scratch);

@@ -21,7 +21,18 @@ bool one_colour(const cv::Mat& templ) {
   return true;
 }
 
-std::size_t pixel_bytes(const cv::Mat& image) { return image.total() * image.elemSize(); }
+// Reuses the copy's memory when the size is the same, as it is from one screenshot to the next.
+void keep_copy(cv::Mat& copy, MeteredBytes& counted, const cv::Mat& image, ByteMeter* meter) {
+  image.copyTo(copy);
+  counted = MeteredBytes(copy.total() * copy.elemSize(), meter);
+}
+
+// A spectrum's memory of `bins` values of std::complex<float>, reused when it has that size.
+float* reserve(FftwMemory& memory, std::size_t bins, ByteMeter* meter) {
+  const std::size_t bytes = bins * sizeof(std::complex<float>);
+  if (memory.bytes() != bytes) memory = FftwMemory(bytes, meter);
+  return memory.as<float>();
+}
 
 }  // namespace
 
@@ -51,35 +62,35 @@ const PaddedTransforms& transforms_for_frame(cv::Size frame_size) {
                                     cv::getOptimalDFTSize(frame_size.width));
 }
 
-FrameSpectrum frame_spectrum(const cv::Mat& frame, ByteMeter* meter) {
-  FrameSpectrum spectrum;
+void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMeter* meter) {
   const PaddedTransforms& transforms = transforms_for_frame(frame.size());
   spectrum.transforms = &transforms;
-  spectrum.pixels = frame.clone();
-  spectrum.pixel_bytes = MeteredBytes(pixel_bytes(spectrum.pixels), meter);
+  keep_copy(spectrum.pixels, spectrum.pixel_bytes, frame, meter);
+  const std::size_t bins = transforms.bins();
+  std::array<float*, 3> real{};
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    real[channel] = reserve(spectrum.channels[channel], bins, meter);
+  }
 
   // Less each channel's mean: the template's mean is removed, so the result is the same, and
   // the spectrum's rounding no longer scales with the picture's brightness.
   const cv::Scalar mean = cv::mean(frame);
-  std::array<float*, 3> real{};
-  std::array<float, 3> offset{};
-  for (std::size_t channel = 0; channel < 3; ++channel) {
-    spectrum.channels[channel] = FftwMemory(transforms.bins() * sizeof(std::complex<float>), meter);
-    real[channel] = spectrum.channels[channel].as<float>();
-    offset[channel] = static_cast<float>(std::round(mean[static_cast<int>(channel)]));
-  }
+  const auto offset = [&](int channel) { return static_cast<float>(std::round(mean[channel])); };
+  const float blue_offset = offset(0), green_offset = offset(1), red_offset = offset(2);
   const std::size_t stride = transforms.real_stride();
   const std::size_t cols = to_size(frame.cols);
   for (int y = 0; y < frame.rows; ++y) {
     const auto* pixel = frame.ptr<cv::Vec3b>(y);
     const std::size_t start = to_size(y) * stride;
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      float* line = real[channel] + start;
-      for (std::size_t x = 0; x < cols; ++x) {
-        line[x] = static_cast<float>(pixel[x][static_cast<int>(channel)]) - offset[channel];
-      }
-      std::memset(line + cols, 0, (stride - cols) * sizeof(float));
+    float* blue = real[0] + start;
+    float* green = real[1] + start;
+    float* red = real[2] + start;
+    for (std::size_t x = 0; x < cols; ++x) {
+      blue[x] = static_cast<float>(pixel[x][0]) - blue_offset;
+      green[x] = static_cast<float>(pixel[x][1]) - green_offset;
+      red[x] = static_cast<float>(pixel[x][2]) - red_offset;
     }
+    for (float* line : real) std::memset(line + start + cols, 0, (stride - cols) * sizeof(float));
   }
   const std::size_t filled = to_size(frame.rows) * stride;
   const std::size_t total = to_size(transforms.rows()) * stride;
@@ -87,40 +98,30 @@ FrameSpectrum frame_spectrum(const cv::Mat& frame, ByteMeter* meter) {
     std::memset(real[channel] + filled, 0, (total - filled) * sizeof(float));
     transforms.forward(spectrum.channels[channel].as<std::complex<float>>());
   }
-  return spectrum;
 }
 
-TemplateSpectrum template_spectrum(const cv::Mat& templ, const TemplateStatistics& statistics,
-                                   const PaddedTransforms& transforms,
-                                   std::complex<double>* scratch, ByteMeter* meter) {
-  TemplateSpectrum spectrum;
+void fill_template_spectrum(TemplateSpectrum& spectrum, const cv::Mat& templ,
+                            const TemplateStatistics& statistics,
+                            const PaddedTransforms& transforms, ByteMeter* meter) {
   spectrum.transforms = &transforms;
   spectrum.statistics = statistics;
-  spectrum.pixels = templ.clone();
-  spectrum.pixel_bytes = MeteredBytes(pixel_bytes(spectrum.pixels), meter);
-
-  auto* real = reinterpret_cast<double*>(scratch);
+  keep_copy(spectrum.pixels, spectrum.pixel_bytes, templ, meter);
   const std::size_t stride = transforms.real_stride();
   const std::size_t cols = to_size(templ.cols);
   const std::size_t bins = transforms.bins();
   for (int channel = 0; channel < 3; ++channel) {
-    std::memset(static_cast<void*>(scratch), 0, bins * sizeof(std::complex<double>));
+    auto& stored = spectrum.channels[to_size(channel)];
+    float* real = reserve(stored, bins, meter);
+    std::memset(real, 0, bins * sizeof(std::complex<float>));
     for (int y = 0; y < templ.rows; ++y) {
       const auto* pixel = templ.ptr<cv::Vec3b>(y);
-      double* line = real + to_size(y) * stride;
+      float* line = real + to_size(y) * stride;
       for (std::size_t x = 0; x < cols; ++x) {
-        line[x] = pixel[x][channel] - statistics.mean[channel];
+        line[x] = static_cast<float>(pixel[x][channel] - statistics.mean[channel]);
       }
     }
-    transforms.forward_filled_rows(scratch, templ.rows);
-    auto& stored = spectrum.channels[to_size(channel)];
-    stored = FftwMemory(bins * sizeof(std::complex<float>), meter);
-    auto* out = stored.as<std::complex<float>>();
-    for (std::size_t bin = 0; bin < bins; ++bin) {
-      out[bin] = {static_cast<float>(scratch[bin].real()), static_cast<float>(scratch[bin].imag())};
-    }
+    transforms.forward_filled_rows(stored.as<std::complex<float>>(), templ.rows);
   }
-  return spectrum;
 }
 
 bool same_pixels(const cv::Mat& a, const cv::Mat& b) {

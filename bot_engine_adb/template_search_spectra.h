@@ -42,12 +42,12 @@ struct TemplateSpectrum {
   MeteredBytes pixel_bytes;
 };
 
-FrameSpectrum frame_spectrum(const cv::Mat& frame, ByteMeter* meter);
-
-// `scratch` holds transforms.bins() values of std::complex<double>; its content is lost.
-TemplateSpectrum template_spectrum(const cv::Mat& templ, const TemplateStatistics& statistics,
-                                   const PaddedTransforms& transforms,
-                                   std::complex<double>* scratch, ByteMeter* meter);
+// Both fill a spectrum afresh, in the memory it already has where the sizes allow: an entry
+// evicted from a cache serves again without the cost of new pages.
+void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMeter* meter);
+void fill_template_spectrum(TemplateSpectrum& spectrum, const cv::Mat& templ,
+                            const TemplateStatistics& statistics,
+                            const PaddedTransforms& transforms, ByteMeter* meter);
 
 bool same_pixels(const cv::Mat& a, const cv::Mat& b);
 
