@@ -94,6 +94,14 @@ TEST_F(HttpsClientTest, SpeaksHttpsOnlyAlsoAcrossRedirects) {
   for (const auto& request : server->requests()) EXPECT_NE(request, "/archive.zip");
 }
 
+TEST_F(HttpsClientTest, ARedirectLoopEndsWithAnError) {
+  EXPECT_CONTAINS(error_of([&] { https_get(url("loop"), options(), ANY_SIZE); }), "redirects");
+  const fs::path file = temp / "_ravelin_update.zip";
+  EXPECT_CONTAINS(error_of([&] { https_download(url("loop"), file, options()); }), "redirects");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(server->requests().size(), 2u * 31u);  // each: the first request and 30 redirects
+}
+
 TEST_F(HttpsClientTest, NoServerAtAllIsAnError) {
   const std::string nowhere = "https://127.0.0.1:" + std::to_string(closed_port()) + "/version";
   EXPECT_NE(error_of([&] { https_get(nowhere, options(), ANY_SIZE); }), "<no error>");

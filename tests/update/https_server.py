@@ -4,6 +4,7 @@
 Serves the files of --root and a few routes that misbehave on purpose:
   /redirect/<path>          302 to https://127.0.0.1:<port>/<path>
   /plain-redirect/<path>    302 to http://127.0.0.1:<port>/<path>
+  /loop                     302 to itself, for ever
   /slow-start/<s>/<path>    waits <s> seconds before answering <path>
   /slow/<s>/<path>          sends the headers and half of <path>, waits <s> seconds, sends the rest
   /trickle/<n>/<s>/<path>   sends <path> in <n> pieces with <s> seconds between them
@@ -39,6 +40,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.redirect("https", "/".join(parts[1:]))
         elif route == "plain-redirect":
             self.redirect("http", "/".join(parts[1:]))
+        elif route == "loop":
+            self.redirect("https", "loop")
         elif route == "slow-start":
             time.sleep(float(parts[1]))
             self.send_file("/".join(parts[2:]), pieces=1, pause=0)
