@@ -54,6 +54,10 @@ void AdbConnection::run() {
     }
   } catch (const adb::ProtocolError& error) {
     reason = std::string("protocol error: ") + error.what();
+  } catch (const std::exception& error) {
+    reason = std::string("internal error: ") + error.what();
+  }
+  if (reason != "closed by the server") {
     std::fprintf(stderr, "ravelin-devsim: connection %d from %s: %s\n", id_, peer_.c_str(),
                  reason.c_str());
   }

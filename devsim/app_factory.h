@@ -9,6 +9,7 @@
 // link such a folder into ravelin-devsim as an OBJECT library (see devsim/CMakeLists.txt).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct AppOptions {
   double speed = 1.0;
   // Where the app writes its ground-truth events; make_app never passes null.
   EventLog* events = nullptr;
+  // "--app-option NAME=VALUE" settings for the app to read; an app that does not know one
+  // throws std::invalid_argument from its maker.
+  std::map<std::string, std::string> settings;
 };
 
 using AppMaker = std::function<std::unique_ptr<SimApp>(const AppOptions&)>;

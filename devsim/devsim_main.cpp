@@ -98,6 +98,7 @@ int run_device(const DeviceOptions& options) {
   app_options.seed = options.seed ? *options.seed : random_seed();
   app_options.speed = options.speed;
   app_options.events = &events;
+  app_options.settings = options.app_settings;
   std::unique_ptr<SimApp> app = make_app(app_options);
 
   Device device(options.size.width, options.size.height, *app, events);

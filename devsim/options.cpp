@@ -106,6 +106,13 @@ DeviceOptions parse_device_options(const std::vector<std::string>& args) {
     } else if (name == "--app") {
       options.app = reader.value();
       if (!has_app(options.app)) throw UsageError("--app: no app named \"" + options.app + "\"");
+    } else if (name == "--app-option") {
+      const std::string setting = reader.value();
+      const std::size_t equals = setting.find('=');
+      if (equals == 0 || equals == std::string::npos) {
+        throw UsageError("--app-option: expected NAME=VALUE, got \"" + setting + "\"");
+      }
+      options.app_settings[setting.substr(0, equals)] = setting.substr(equals + 1);
     } else {
       throw UsageError("unknown option \"" + name + "\"");
     }
@@ -134,6 +141,7 @@ std::string device_usage() {
       "  --seed N            makes a run repeatable (default: drawn at random and reported)\n"
       "  --speed F           the app's clock runs F times faster (default 1)\n"
       "  --boot S            sys.boot_completed reads 0 for the first S seconds\n"
+      "  --app-option N=V    a setting for the app (repeatable)\n"
       "  --help              this text\n"
       "\n"
       "control and scenario commands:\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The device's command line.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@ struct DeviceOptions {
   double boot_seconds = 0;
   // Empty: the default app.
   std::string app;
+  std::map<std::string, std::string> app_settings;
   bool help = false;
 };
 

@@ -203,6 +203,10 @@ int run_shell_command(std::string_view line, Device& device, ShellOutput& output
   } catch (const ShellSyntaxError& error) {
     output.err(std::string("/system/bin/sh: syntax error: ") + error.what() + "\n");
     status = 2;
+  } catch (const std::exception& error) {
+    // A fault in the app or an encoder fails this command, not the device.
+    output.err(std::string("/system/bin/sh: ") + error.what() + "\n");
+    status = 1;
   }
   device.events().emit("shell", {{"command", std::string(line)}, {"status", status}});
   return status;

@@ -1,6 +1,7 @@
 #include "devsim/test_pattern_app.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "devsim/packages.h"
 
@@ -58,7 +59,12 @@ cv::Mat draw_test_pattern(int width, int height, std::uint64_t seed) {
 
 TestPatternApp::TestPatternApp(const AppOptions& options)
     : frame_(draw_test_pattern(options.width, options.height, options.seed)),
-      next_pid_(1200 + static_cast<int>(options.seed % 1000)) {}
+      next_pid_(1200 + static_cast<int>(options.seed % 1000)) {
+  if (!options.settings.empty()) {
+    throw std::invalid_argument("the test pattern has no setting \"" +
+                                options.settings.begin()->first + "\"");
+  }
+}
 
 cv::Mat TestPatternApp::frame() { return frame_.clone(); }
 

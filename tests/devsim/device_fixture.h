@@ -3,6 +3,7 @@
 // commands without a connection.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devsim/app_factory.h"
 #include "devsim/device.h"
 #include "devsim/event_log.h"
 #include "devsim/shell_commands.h"
@@ -54,6 +56,16 @@ class RecordingApp final : public SimApp {
   TestPatternApp pattern_;
 };
 
+inline AppOptions pattern_options(int width, int height, std::uint64_t seed, EventLog* events) {
+  AppOptions options;
+  options.name = kTestPatternApp;
+  options.width = width;
+  options.height = height;
+  options.seed = seed;
+  options.events = events;
+  return options;
+}
+
 inline std::filesystem::path unique_temp_path(const std::string& stem) {
   static int counter = 0;
   return std::filesystem::temp_directory_path() /
@@ -85,7 +97,7 @@ class DeviceFixture : public ::testing::Test {
   DeviceFixture()
       : events_path_(unique_temp_path("devsim-events")),
         events_(events_path_.string()),
-        app_(AppOptions{"test-pattern", kWidth, kHeight, kSeed, 1.0, &events_}),
+        app_(pattern_options(kWidth, kHeight, kSeed, &events_)),
         device_(kWidth, kHeight, app_, events_, [this] { return now_; }) {}
   ~DeviceFixture() override { std::filesystem::remove(events_path_); }
 

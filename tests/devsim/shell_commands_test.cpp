@@ -190,6 +190,14 @@ TEST_F(ShellCommands, GarbleCutsOnlyTheNextCaptureShort) {
   EXPECT_EQ(captures[4]["garbled"], true);
 }
 
+TEST_F(ShellCommands, BytesThatAreNotUtf8AreLoggedNotFatal) {
+  ShellRun run = shell("input tap \xff\xfe 1");
+  EXPECT_EQ(run.status, 1);
+  auto shells = events_of_type(events_path_, "shell");
+  ASSERT_EQ(shells.size(), 1u);
+  EXPECT_EQ(shells[0]["command"], "input tap \xEF\xBF\xBD\xEF\xBF\xBD 1");  // U+FFFD twice
+}
+
 TEST_F(ShellCommands, ScreencapRefusesFilesAndUnknownFlags) {
   for (const char* line : {"screencap /sdcard/x.png", "screencap -x"}) {
     SCOPED_TRACE(line);

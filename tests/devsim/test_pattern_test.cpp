@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device_fixture.h"
 #include "devsim/app_factory.h"
 #include "devsim/packages.h"
 
@@ -30,7 +31,7 @@ TEST(TestPattern, TinyScreensAreDrawnWithoutOverrun) {
 }
 
 TEST(TestPatternApp, OnlyTheGamePackageRunsAfterItWasLaunched) {
-  TestPatternApp app(AppOptions{kTestPatternApp, 100, 100, 3, 1.0, nullptr});
+  TestPatternApp app(testing::pattern_options(100, 100, 3, nullptr));
   EXPECT_FALSE(app.pid_of(kClashPackage));
   app.launch("com.example.other");
   EXPECT_FALSE(app.pid_of("com.example.other"));
@@ -41,8 +42,14 @@ TEST(TestPatternApp, OnlyTheGamePackageRunsAfterItWasLaunched) {
   EXPECT_FALSE(app.pid_of(kClashPackage));
 }
 
+TEST(TestPatternApp, RefusesSettingsItDoesNotHave) {
+  AppOptions options = testing::pattern_options(10, 10, 0, nullptr);
+  options.settings["drop_loss"] = "0.5";
+  EXPECT_THROW(make_app(options), std::invalid_argument);
+}
+
 TEST(AppFactory, MakesRegisteredAppsByName) {
-  AppOptions options{kTestPatternApp, 120, 80, 1, 1.0, nullptr};
+  AppOptions options = testing::pattern_options(120, 80, 1, nullptr);
   auto app = make_app(options);
   ASSERT_TRUE(app);
   EXPECT_EQ(app->frame().size(), cv::Size(120, 80));
