@@ -1,5 +1,7 @@
 #include "gui_adb/settings/run_settings.h"
 
+#include <limits>
+
 #include "gui_adb/settings/number_field.h"
 #include "gui_adb/settings/stored_settings.h"
 
@@ -11,6 +13,14 @@ std::int64_t required(std::optional<std::int64_t> value) {
   return *value;
 }
 
+int required_seconds(std::optional<std::int64_t> value) {
+  const std::int64_t seconds = required(value);
+  if (seconds < std::numeric_limits<int>::min() || seconds > std::numeric_limits<int>::max()) {
+    throw RunSettingsError(std::string(START_NUMBER_ERROR));
+  }
+  return static_cast<int>(seconds);
+}
+
 }  // namespace
 
 RunSettings parse_run_fields(const PanelFields& fields, const Selections& selections) {
@@ -19,8 +29,8 @@ RunSettings parse_run_fields(const PanelFields& fields, const Selections& select
   run.gold_threshold = required(parse_threshold_field(fields.gold));
   run.elixir_threshold = required(parse_threshold_field(fields.elixir));
   run.dark_threshold = required(parse_threshold_field(fields.dark));
-  run.min_battle_time = required(parse_field_integer(fields.min_time));
-  run.max_battle_time = required(parse_field_integer(fields.max_time));
+  run.min_battle_time = required_seconds(parse_field_integer(fields.min_time));
+  run.max_battle_time = required_seconds(parse_field_integer(fields.max_time));
   run.repeat_count = required(parse_field_integer(fields.repeat));
   run.serial = trim_blanks(fields.serial);
   if (run.min_battle_time >= run.max_battle_time) {

@@ -20,8 +20,8 @@ struct RunSettings {
   std::int64_t gold_threshold = 0;
   std::int64_t elixir_threshold = 0;
   std::int64_t dark_threshold = 0;
-  std::int64_t min_battle_time = 0;
-  std::int64_t max_battle_time = 0;
+  int min_battle_time = 0;  // whole seconds; the engine keeps them as int
+  int max_battle_time = 0;
   std::int64_t repeat_count = 0;
   std::string serial;  // blanks at both ends removed; may be empty
   std::vector<std::string> selected_troops;
@@ -40,7 +40,8 @@ class RunSettingsError : public std::runtime_error {
 
 // Steps 1 to 4 of Start: the six numbers (thresholds without commas), the minimum below the
 // maximum, the selections, the wall interval. Leaves deploy_points unset. Throws
-// RunSettingsError with START_NUMBER_ERROR or MIN_TIME_ERROR.
+// RunSettingsError with START_NUMBER_ERROR (also for a battle time beyond the range of int) or
+// MIN_TIME_ERROR.
 RunSettings parse_run_fields(const PanelFields& fields, const Selections& selections);
 
 // The folder listings of the three unit kinds, in their sorted order.

@@ -37,6 +37,12 @@ const RefusalCase REFUSAL_CASES[] = {
     {"CommasOnlyInThresholds", [](PanelFields& f) { f.min_time = "1,000"; }, START_NUMBER_ERROR},
     {"BlankInterval", [](PanelFields& f) { f.wall_upgrade_interval = "  "; }, START_NUMBER_ERROR},
     {"EmptyThreshold", [](PanelFields& f) { f.dark = ""; }, START_NUMBER_ERROR},
+    {"BattleTimeBeyondInt",
+     [](PanelFields& f) {
+       f.min_time = "1";
+       f.max_time = "3000000000";
+     },
+     START_NUMBER_ERROR},
 };
 
 class StartRefuses : public ::testing::TestWithParam<RefusalCase> {};
