@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,7 +82,9 @@ std::string key_id_text(const KeyId& id) {
     text += digits[*it >> 4];
     text += digits[*it & 0x0f];
   }
-  return text;
+  // Without leading zeros, as minisign writes it in its key files.
+  const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+  return text.substr(first);
 }
 
 MinisignPublicKey parse_minisign_public_key(std::string_view line) {

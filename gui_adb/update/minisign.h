@@ -29,7 +29,7 @@ struct MinisignSignature {
   std::array<std::uint8_t, 64> global_signature{};
 };
 
-// The key id as minisign prints it: 16 upper-case hex digits, last byte first.
+// The key id as minisign prints it: upper-case hex, last byte first, no leading zeros.
 std::string key_id_text(const KeyId& id);
 
 // The public key line (the base64 line of a minisign.pub file; blanks around it ignored).

@@ -87,6 +87,16 @@ TEST_F(MinisignTest, PublicKeyLineGivesMinisignsKeyId) {
             theirs.key_id);
 }
 
+TEST(KeyIdText, IsHexLastByteFirstWithoutLeadingZerosAsMinisignWritesIt) {
+  const std::pair<KeyId, std::string> cases[] = {
+      {{0x18, 0x7d, 0xd0, 0x3c, 0x2b, 0x96, 0xeb, 0xbd}, "BDEB962B3CD07D18"},
+      {{0x09, 0x08, 0xe5, 0x8d, 0xe1, 0x31, 0x3e, 0x01}, "13E31E18DE50809"},
+      {{0xff, 0, 0, 0, 0, 0, 0, 0}, "FF"},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, "0"},
+  };
+  for (const auto& [id, text] : cases) EXPECT_EQ(key_id_text(id), text);
+}
+
 TEST_F(MinisignTest, RefusesTextThatIsNoPublicKey) {
   const std::string signature_line = lines_of(minisign_sign(ours, archive, "version:1.1.0"))[1];
   const std::string not_keys[] = {
