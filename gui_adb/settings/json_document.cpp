@@ -46,13 +46,15 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
     return true;
   }
   bool parse_error(std::size_t position, const std::string&,
-                   const nlohmann::detail::exception&) override {
+                   const nlohmann::detail::exception& error) override {
     error_position_ = position;
+    not_utf8_ = std::string_view(error.what()).find("UTF-8") != std::string_view::npos;
     return false;
   }
 
   std::size_t error_position() const { return error_position_; }
   bool too_deep() const { return too_deep_; }
+  bool not_utf8() const { return not_utf8_; }
 
  private:
   // The writer recurses once per level, so nesting is bounded while reading.
@@ -90,6 +92,7 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   Json* pending_member_ = nullptr;
   std::size_t error_position_ = 0;
   bool too_deep_ = false;
+  bool not_utf8_ = false;
 };
 
 void append_code_unit_escape(std::string& out, std::uint32_t unit) {
@@ -294,8 +297,10 @@ Json parse_json_text(std::string_view text) {
     }
   }
   const std::size_t column = offset - line_start + 1;
-  throw JsonSyntaxError(
-      line, column, fmt::format("geçerli bir JSON metni değil (satır {}, sütun {})", line, column));
+  const char* problem =
+      builder.not_utf8() ? "UTF-8 olmayan bir bayt var" : "geçerli bir JSON metni değil";
+  throw JsonSyntaxError(line, column,
+                        fmt::format("{} (satır {}, sütun {})", problem, line, column));
 }
 
 std::string write_python_json(const Json& value, std::string_view line_end) {

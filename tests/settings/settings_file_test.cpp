@@ -62,8 +62,8 @@ TEST(ReadSettingsObject, UnusableFilesAreReportedWithTheirProblem) {
   write_file(path, "");
   EXPECT_NE(problem_reading(path).find("JSON"), std::string::npos);
 
-  write_file(path, "{\"a\": \"\xff\"}");
-  EXPECT_NE(problem_reading(path).find("satır 1"), std::string::npos);
+  write_file(path, "{\"serial\": \"\xfe\"}");  // written in a legacy code page
+  EXPECT_EQ(problem_reading(path), "UTF-8 olmayan bir bayt var (satır 1, sütun 13)");
 
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
