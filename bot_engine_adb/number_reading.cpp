@@ -18,12 +18,14 @@ constexpr std::int64_t WIDEN_BELOW = 100;
 
 }  // namespace
 
-cv::Mat clean_mask(const cv::Mat& mask, double min_area) {
+cv::Mat clean_mask(const cv::Mat& mask, double min_area, double min_height_share) {
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  const double min_height = min_height_share * static_cast<double>(mask.rows);
   cv::Mat kept = cv::Mat::zeros(mask.size(), CV_8UC1);
   for (std::size_t i = 0; i < contours.size(); ++i) {
-    if (cv::contourArea(contours[i]) > min_area) {
+    if (cv::contourArea(contours[i]) > min_area &&
+        static_cast<double>(cv::boundingRect(contours[i]).height) >= min_height) {
       cv::drawContours(kept, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
     }
   }
@@ -34,7 +36,7 @@ cv::Mat clean_mask(const cv::Mat& mask, double min_area) {
   return cleaned;
 }
 
-cv::Mat prepare_number_image(const cv::Mat& crop) {
+cv::Mat prepare_number_image(const cv::Mat& crop, double min_height_share) {
   cv::Mat scaled;
   cv::resize(crop, scaled, cv::Size(), SCALE, SCALE, cv::INTER_CUBIC);
   cv::Mat hsv;
@@ -42,23 +44,23 @@ cv::Mat prepare_number_image(const cv::Mat& crop) {
   cv::Mat white;
   cv::inRange(hsv, cv::Scalar(0, 0, 180), cv::Scalar(180, 60, 255), white);
   cv::Mat figures;
-  cv::bitwise_not(clean_mask(white, NOISE_DOT_AREA), figures);
+  cv::bitwise_not(clean_mask(white, NOISE_DOT_AREA, min_height_share), figures);
   cv::Mat bordered;
   cv::copyMakeBorder(figures, bordered, BORDER, BORDER, BORDER, BORDER, cv::BORDER_CONSTANT,
                      cv::Scalar(255));
   return bordered;
 }
 
-std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr) {
-  return digits_value(ocr.digits(prepare_number_image(crop)));
+std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_share) {
+  return digits_value(ocr.digits(prepare_number_image(crop, min_height_share)));
 }
 
 std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr) {
-  std::int64_t value = ocr_number(crop_ratio(frame, box), ocr);
+  std::int64_t value = ocr_number(crop_ratio(frame, box), ocr, LOOT_MIN_HEIGHT_SHARE);
   if (value < WIDEN_BELOW) {
     RatioBox wider = box;
     wider.x1 = std::min(box.x1 + LOOT_WIDENING, 1.0);
-    value = std::max(value, ocr_number(crop_ratio(frame, wider), ocr));
+    value = std::max(value, ocr_number(crop_ratio(frame, wider), ocr, LOOT_MIN_HEIGHT_SHARE));
   }
   return value;
 }

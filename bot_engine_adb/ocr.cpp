@@ -23,9 +23,12 @@ struct ApiDeleter {
 };
 using ApiHandle = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
 
-std::string describe_datapath(const TesseractOptions& options) {
-  return options.datapath.empty() ? std::string("Tesseract's default data folder")
-                                  : "'" + options.datapath + "'";
+// The folder Tesseract looked in: the given one, else what Init resolved (TESSDATA_PREFIX or
+// the built-in default).
+std::string tried_datapath(const TesseractOptions& options, tesseract::TessBaseAPI& api) {
+  if (!options.datapath.empty()) return options.datapath;
+  const char* resolved = api.GetDatapath();
+  return resolved != nullptr ? resolved : "Tesseract's default data folder";
 }
 
 ApiHandle make_api(const TesseractOptions& options) {

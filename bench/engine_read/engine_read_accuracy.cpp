@@ -1,6 +1,6 @@
 // Accuracy of the loot reading on a generated corpus of opponent previews: the share of
-// previews whose three values are all read exactly, for the engine's pipeline and for two
-// other ways of cleaning the mask, with the misreads listed.
+// previews whose three values are all read exactly, for the engine's pipeline (read_resources)
+// and for two other ways of cleaning the mask, with the misreads listed.
 //
 //   engine_read_accuracy [COUNT] [--write DIR]     (COUNT defaults to 600)
 #include <algorithm>
@@ -39,21 +39,8 @@ cv::Mat filled_outlines(const cv::Mat& mask) {
   return out;
 }
 
-// The engine's cleaning, then shapes lower than a third of the crop's height dropped too.
-cv::Mat with_height_rule(const cv::Mat& mask) {
-  const cv::Mat cleaned = clean_mask(mask);
-  std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(cleaned, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  cv::Mat keep = cv::Mat::zeros(mask.size(), CV_8UC1);
-  for (std::size_t i = 0; i < contours.size(); ++i) {
-    if (cv::boundingRect(contours[i]).height * 3 >= mask.rows) {
-      cv::drawContours(keep, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
-    }
-  }
-  cv::Mat out;
-  cv::bitwise_and(keep, cleaned, out);
-  return out;
-}
+// Holes kept, noise dots judged by their area alone (no height rule).
+cv::Mat area_rule_only(const cv::Mat& mask) { return clean_mask(mask); }
 
 // The number reading with another cleaner; everything else as the engine does it.
 std::int64_t read_number(const cv::Mat& crop, const Cleaner& cleaner, OcrReader& ocr) {
@@ -144,19 +131,18 @@ int main(int argc, char** argv) {
 
   TesseractOcr ocr;
   Tally engine;
-  engine.name = "engine (read_resources)";
+  engine.name = "engine: holes kept + height rule";
   Tally filled;
   filled.name = "outer contours filled (as written)";
   Tally height;
-  height.name = "holes kept + height rule";
-  const Cleaner engine_cleaner = [](const cv::Mat& m) { return clean_mask(m); };
+  height.name = "holes kept, area rule only";
   for (std::size_t i = 0; i < corpus.size(); ++i) {
     const auto& preview = corpus[i];
     const Loot truth = preview.truth;
     const Loot read = read_resources(preview.frame, default_loot_regions(), ocr);
     for (auto* variant : {&filled, &height}) {
       const Cleaner cleaner =
-          variant == &filled ? Cleaner(filled_outlines) : Cleaner(with_height_rule);
+          variant == &filled ? Cleaner(filled_outlines) : Cleaner(area_rule_only);
       Loot other;
       other.gold = read_value(preview.frame, default_loot_regions().at("gold"), cleaner, ocr);
       other.elixir = read_value(preview.frame, default_loot_regions().at("elixir"), cleaner, ocr);

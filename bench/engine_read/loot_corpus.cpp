@@ -55,11 +55,18 @@ cv::Mat village(cv::Size size, std::mt19937& random) {
   std::uniform_int_distribution<int> px(0, size.width - 1);
   std::uniform_int_distribution<int> py(0, size.height - 1);
   std::uniform_int_distribution<int> side(8, 60);
-  std::uniform_int_distribution<int> channel(40, 170);
+  std::uniform_int_distribution<int> hue(0, 179);
+  std::uniform_int_distribution<int> saturation(90, 255);
+  std::uniform_int_distribution<int> value(60, 230);
   for (int i = 0; i < 220; ++i) {
+    // Walls, roofs, gold piles: coloured, never near-white (a white object behind the figures
+    // would be part of them for any colour mask).
+    cv::Mat hsv(1, 1, CV_8UC3, cv::Scalar(hue(random), saturation(random), value(random)));
+    cv::Mat bgr;
+    cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+    const cv::Vec3b c = bgr.at<cv::Vec3b>(0, 0);
     const cv::Rect wall(px(random), py(random), side(random), side(random));
-    // Saturated or darker than the near-white range: walls, roofs, gold piles.
-    cv::rectangle(ground, wall, cv::Scalar(channel(random), channel(random), 200), cv::FILLED);
+    cv::rectangle(ground, wall, cv::Scalar(c[0], c[1], c[2]), cv::FILLED);
   }
   cv::GaussianBlur(ground, ground, {0, 0}, 0.8);
   return ground;

@@ -46,6 +46,19 @@ TEST(CleanMask, MinimumAreaIsAParameter) {
   EXPECT_EQ(cv::countNonZero(clean_mask(mask, 16)), 0);
 }
 
+TEST(CleanMask, AHeightShareAlsoDropsLowShapes) {
+  cv::Mat mask = cv::Mat::zeros(60, 100, CV_8UC1);
+  cv::rectangle(mask, cv::Rect(2, 5, 10, 20), cv::Scalar(255), cv::FILLED);   // 20 high: kept
+  cv::rectangle(mask, cv::Rect(20, 5, 30, 19), cv::Scalar(255), cv::FILLED);  // 19 high, wide
+  cv::rectangle(mask, cv::Rect(60, 40, 9, 9), cv::Scalar(255), cv::FILLED);   // a fat dot
+  // A third of 60 rows is 20: only the first shape is high enough.
+  cv::Mat expected = cv::Mat::zeros(mask.size(), CV_8UC1);
+  cv::rectangle(expected, cv::Rect(2, 5, 10, 20), cv::Scalar(255), cv::FILLED);
+  EXPECT_EQ(cv::countNonZero(clean_mask(mask, 40, 1.0 / 3.0) != expected), 0);
+  // Without the share, area alone decides: all three are above 40.
+  EXPECT_EQ(cv::countNonZero(clean_mask(mask) != mask), 0);
+}
+
 TEST(CleanMask, LeavesItsInputAlone) {
   cv::Mat mask = ring_mask();
   cv::rectangle(mask, cv::Rect(1, 1, 2, 2), cv::Scalar(255), cv::FILLED);

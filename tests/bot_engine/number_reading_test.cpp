@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bot_engine_adb/text.h"
 #include "tests/bot_engine/scripted_ocr.h"
 #include "tests/bot_engine/text_render.h"
 
@@ -125,6 +126,27 @@ TEST(LootReading, TheWiderBoxStopsAtTheFramesRightEdge) {
   ASSERT_EQ(ocr.calls(), 2U);
   EXPECT_EQ(ocr.image_sizes()[0].width, 90 * 3 + 40);
   EXPECT_EQ(ocr.image_sizes()[1].width, 100 * 3 + 40);
+}
+
+TEST(LootReading, NoiseDotsTooBigForTheAreaRuleAreDroppedByTheirHeight) {
+  // Bright dots of 3 pixels survive the area rule once scaled 3x (about 9 x 9); in a loot box
+  // they are far lower than any digit.
+  TesseractOcr ocr;
+  TextPainter painter;
+  const char* figures[] = {"481", "84883", "2,574", "9"};
+  std::uint32_t seed = 40;
+  for (const char* text : figures) {
+    cv::Mat frame = testing::textured_ground({1600, 900}, seed++, 0);
+    const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
+    testing::draw_loot_figure(painter, frame, box, text);
+    const cv::Size size = painter.size_of(text, static_cast<int>(box.height * 0.85));
+    for (int x = box.x + size.width + 14; x < box.x + box.width - 4; x += 23) {
+      cv::rectangle(frame, cv::Rect(x, box.y + 4 + (x % 3) * 9, 3, 3), cv::Scalar::all(240),
+                    cv::FILLED);
+    }
+    EXPECT_EQ(read_loot_value(frame, default_loot_regions().at("gold"), ocr), digits_value(text))
+        << text;
+  }
 }
 
 TEST(LootReading, FigureRunningPastTheBoxIsCompletedByTheWiderRead) {

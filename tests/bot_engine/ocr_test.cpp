@@ -106,6 +106,18 @@ TEST(TesseractOcr, MissingLanguageDataIsAClearError) {
   }
 }
 
+TEST(TesseractOcr, AnUnknownLanguageNamesTheFolderTesseractLookedIn) {
+  TesseractOcr ocr({"", "xyz"});
+  try {
+    (void)ocr.text(black_on_white("1"));
+    FAIL() << "no error for a language without data";
+  } catch (const OcrError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("xyz.traineddata"), std::string::npos) << message;
+    EXPECT_NE(message.find("tessdata"), std::string::npos) << message;
+  }
+}
+
 TEST(TesseractOcr, BrokenLanguageDataIsAClearError) {
   TempFolder folder;
   std::ofstream(folder.path() / "eng.traineddata") << "not a traineddata file";
