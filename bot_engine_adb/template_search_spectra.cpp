@@ -23,6 +23,7 @@ bool one_colour(const cv::Mat& templ) {
 
 // Reuses the copy's memory when the size is the same, as it is from one screenshot to the next.
 void keep_copy(cv::Mat& copy, MeteredBytes& counted, const cv::Mat& image, ByteMeter* meter) {
+  counted = MeteredBytes();
   image.copyTo(copy);
   counted = MeteredBytes(copy.total() * copy.elemSize(), meter);
 }
