@@ -20,10 +20,23 @@ void draw_loot_figure(cv::Mat& img, cv::Rect box, long long value, const LootLet
   TextStyle style;
   style.height = std::max(12, box.height * 7 / 8);
   style.outline_px = std::max(2, layout.px(4));
-  const std::string figure = group_thousands(value, lettering.comma ? "," : "\u2009");
+  // Separators in a dimmer grey than the digits, as the game sets them off.
+  TextStyle separator = style;
+  separator.fill = cv::Scalar(150, 150, 150);
+  const std::string figure = group_thousands(value, lettering.comma ? "," : " ");
   int ink = text.measure("0", style).height;
   int baseline = box.y + (box.height + ink) / 2;
-  text.draw_tracked(img, figure, {box.x + lettering.x_offset, baseline}, style, lettering.tracking);
+  int x = box.x + lettering.x_offset;
+  for (char c : figure) {
+    if (c == ' ') {
+      x += style.height / 6 + lettering.tracking;
+      continue;
+    }
+    const std::string glyph(1, c);
+    const TextStyle& s = c == ',' ? separator : style;
+    text.draw(img, glyph, {x, baseline}, s);
+    x += text.measure(glyph, s).width + lettering.tracking;
+  }
 }
 
 }  // namespace devsim::game

@@ -15,6 +15,23 @@
 
 namespace devsim::game {
 
+namespace {
+
+// Strong red is kept for the warning lettering: anything of the field that comes out bright
+// red is darkened, so the warning is the only such red on the battle screen.
+void mute_strong_reds(cv::Mat& img) {
+  cv::Mat hsv, low, high;
+  cv::cvtColor(img, hsv, cv::COLOR_BGR2HSV);
+  cv::inRange(hsv, cv::Scalar(0, 100, 100), cv::Scalar(12, 255, 255), low);
+  cv::inRange(hsv, cv::Scalar(168, 100, 100), cv::Scalar(180, 255, 255), high);
+  cv::Mat red = low | high;
+  cv::Mat darker;
+  img.convertTo(darker, -1, 0.7, 0);
+  darker.copyTo(img, red);
+}
+
+}  // namespace
+
 const cv::Mat& Renderer::battlefield(const Opponent& opponent) {
   auto it = battlefield_cache_.find(opponent.index);
   if (it != battlefield_cache_.end()) return it->second;
@@ -23,9 +40,9 @@ const cv::Mat& Renderer::battlefield(const Opponent& opponent) {
   cv::Mat img = make_ground({L.width(), L.height()}, opponent.lettering.ground_seed);
   // The no-drop zone around the village: a dark red tint with a dark red rim.
   cv::Mat tint = img.clone();
-  cv::ellipse(tint, L.red_area_centre, L.red_area_axes, 0, 0, 360, cv::Scalar(30, 30, 120),
+  cv::ellipse(tint, L.red_area_centre, L.red_area_axes, 0, 0, 360, cv::Scalar(30, 30, 90),
               cv::FILLED, cv::LINE_AA);
-  cv::addWeighted(img, 0.6, tint, 0.4, 0, img);
+  cv::addWeighted(img, 0.65, tint, 0.35, 0, img);
   cv::ellipse(img, L.red_area_centre, L.red_area_axes, 0, 0, 360, cv::Scalar(40, 40, 105), L.px(4),
               cv::LINE_AA);
   // The village inside it; roofs in blues, greens and yellows.
@@ -44,6 +61,7 @@ const cv::Mat& Renderer::battlefield(const Opponent& opponent) {
     cv::rectangle(img, {b.x + 3, b.y + 3, b.width - 6, b.height - 6}, kRoofs[r.between(0, 4)],
                   cv::FILLED);
   }
+  mute_strong_reds(img);
   return battlefield_cache_.emplace(opponent.index, img).first->second;
 }
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -18,18 +17,6 @@ std::string find_font(const std::string& file) {
     if (std::filesystem::exists(p)) return p.string();
   }
   throw std::runtime_error("font " + file + " not found (install fonts-dejavu-core)");
-}
-
-// Splits UTF-8 text into whole code points.
-std::vector<std::string> code_points(const std::string& s) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-    out.push_back(s.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 }  // namespace
@@ -68,22 +55,6 @@ void TextPainter::draw_centred(cv::Mat& img, const std::string& utf8, cv::Rect b
   int x = box.x + (box.width - size.width) / 2;
   int y = box.y + (box.height + size.height) / 2;
   draw(img, utf8, {x, y}, style);
-}
-
-int TextPainter::draw_tracked(cv::Mat& img, const std::string& utf8, cv::Point baseline_left,
-                              const TextStyle& style, int tracking) {
-  int x = baseline_left.x;
-  for (const std::string& cp : code_points(utf8)) {
-    if (cp == " ") {
-      x += style.height * 3 / 10 + tracking;
-    } else if (cp == "\u2009") {
-      x += style.height / 6 + tracking;
-    } else {
-      draw(img, cp, {x, baseline_left.y}, style);
-      x += measure(cp, style).width + tracking;
-    }
-  }
-  return x;
 }
 
 }  // namespace devsim::game

@@ -25,10 +25,6 @@ class TextPainter {
   // baseline_left: the left end of the baseline.
   void draw(cv::Mat& img, const std::string& utf8, cv::Point baseline_left, const TextStyle& style);
   void draw_centred(cv::Mat& img, const std::string& utf8, cv::Rect box, const TextStyle& style);
-  // One glyph at a time, `tracking` extra pixels after each; ' ' and U+2009 (thin space) become
-  // gaps. Returns the x just past the last glyph.
-  int draw_tracked(cv::Mat& img, const std::string& utf8, cv::Point baseline_left,
-                   const TextStyle& style, int tracking);
 
  private:
   cv::freetype::FreeType2& face(bool bold);
