@@ -41,8 +41,6 @@ class SpectrumCache {
     while (entries_.size() > limit_) entries_.pop_back();
   }
 
-  std::size_t size() const { return entries_.size(); }
-
  private:
   std::size_t limit_;
   std::list<std::shared_ptr<Entry>> entries_;

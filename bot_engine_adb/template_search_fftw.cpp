@@ -75,7 +75,7 @@ PaddedTransforms::PaddedTransforms(int rows, int cols) : rows_(rows), cols_(cols
   auto* twofold_real = twofold.as<double>();
   auto* twofold_complex = twofold.as<fftw_complex>();
 
-  forward_float_ = fftwf_plan_dft_r2c_2d(rows, cols, single_real, single_complex, kPlannerFlags);
+  forward_ = fftwf_plan_dft_r2c_2d(rows, cols, single_real, single_complex, kPlannerFlags);
   const int row_length[] = {cols};
   // Run row by row at offsets whose alignment the planner cannot know.
   row_forward_ =
@@ -86,7 +86,7 @@ PaddedTransforms::PaddedTransforms(int rows, int cols) : rows_(rows), cols_(cols
       fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1, single_complex,
                           nullptr, half, 1, FFTW_FORWARD, kPlannerFlags);
   inverse_ = fftw_plan_dft_c2r_2d(rows, cols, twofold_complex, twofold_real, kPlannerFlags);
-  if (forward_float_ == nullptr || row_forward_ == nullptr || column_forward_ == nullptr ||
+  if (forward_ == nullptr || row_forward_ == nullptr || column_forward_ == nullptr ||
       inverse_ == nullptr) {
     destroy_plans();
     throw std::runtime_error("FFTW could not plan the template search transforms");
@@ -96,18 +96,18 @@ PaddedTransforms::PaddedTransforms(int rows, int cols) : rows_(rows), cols_(cols
 PaddedTransforms::~PaddedTransforms() { destroy_plans(); }
 
 void PaddedTransforms::destroy_plans() noexcept {
-  if (forward_float_ != nullptr) fftwf_destroy_plan(forward_float_);
+  if (forward_ != nullptr) fftwf_destroy_plan(forward_);
   if (row_forward_ != nullptr) fftwf_destroy_plan(row_forward_);
   if (column_forward_ != nullptr) fftwf_destroy_plan(column_forward_);
   if (inverse_ != nullptr) fftw_destroy_plan(inverse_);
-  forward_float_ = nullptr;
+  forward_ = nullptr;
   row_forward_ = nullptr;
   column_forward_ = nullptr;
   inverse_ = nullptr;
 }
 
 void PaddedTransforms::forward(std::complex<float>* data) const {
-  fftwf_execute_dft_r2c(forward_float_, reinterpret_cast<float*>(data),
+  fftwf_execute_dft_r2c(forward_, reinterpret_cast<float*>(data),
                         reinterpret_cast<fftwf_complex*>(data));
 }
 

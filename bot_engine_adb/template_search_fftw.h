@@ -67,7 +67,7 @@ class PaddedTransforms {
 
   int rows_;
   int cols_;
-  fftwf_plan_s* forward_float_ = nullptr;
+  fftwf_plan_s* forward_ = nullptr;
   fftwf_plan_s* row_forward_ = nullptr;
   fftwf_plan_s* column_forward_ = nullptr;
   fftw_plan_s* inverse_ = nullptr;

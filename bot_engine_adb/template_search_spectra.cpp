@@ -41,8 +41,8 @@ TemplateStatistics template_statistics(const cv::Mat& templ) {
   TemplateStatistics statistics;
   cv::Scalar deviation;
   cv::meanStdDev(templ, statistics.mean, deviation);
-  double variance = deviation[0] * deviation[0] + deviation[1] * deviation[1] +
-                    deviation[2] * deviation[2] + deviation[3] * deviation[3];
+  const double variance = deviation[0] * deviation[0] + deviation[1] * deviation[1] +
+                          deviation[2] * deviation[2] + deviation[3] * deviation[3];
   if (variance < DBL_EPSILON) {
     statistics.kind = TemplateStatistics::Kind::flat;
     return statistics;
