@@ -66,7 +66,7 @@ RawHeader parse_raw_header(std::span<const std::uint8_t> first12) {
         fmt::format("raw capture has implausible size {}x{}", h.width, h.height));
   }
   h.format = static_cast<PixelFormat>(format);
-  // Both sides are at most 2^14, so the product fits easily in 64 bits.
+  // Both sides are at most 2^13, so the product cannot overflow.
   h.pixel_bytes = std::size_t{h.width} * h.height * h.bytes_per_pixel;
   return h;
 }

@@ -12,8 +12,8 @@ namespace ravelin::screencap {
 
 inline constexpr std::size_t kShortHeader = 12;  // width, height, format
 inline constexpr std::size_t kLongHeader = 16;   // ... and colour space
-// Larger than any display: 16384 x 16384 at 4 bytes a pixel.
-inline constexpr std::uint32_t kMaxSide = 16384;
+// Beyond any display (8K is 7680 wide); at most 256 MiB of pixels.
+inline constexpr std::uint32_t kMaxSide = 8192;
 
 enum class PixelFormat : std::uint32_t {
   rgba_8888 = 1,

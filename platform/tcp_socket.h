@@ -24,7 +24,8 @@ class SocketTimeout : public std::runtime_error {
 class TcpSocket {
  public:
   // Connects to host:port (a name or a numeric address), trying each resolved address in turn
-  // until one accepts or the deadline passes.
+  // until one accepts or the deadline passes. Looking up a name is the system resolver's affair
+  // and not bounded by the deadline; numeric addresses need no lookup.
   static TcpSocket connect(const std::string& host, int port, Deadline deadline);
 
   TcpSocket() = default;

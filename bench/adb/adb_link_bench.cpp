@@ -122,9 +122,9 @@ void print_ratio(const MedianReporter& r, const char* what, const char* slow, co
 Link start_link() {
   Link l;
   l.server = std::make_unique<PrivateAdbServer>(/*scan_emulator_ports=*/false);
-  l.devsim = std::make_unique<DevsimProcess>(
-      RAVELIN_DEVSIM_PATH,
-      ravelin::testing::DevsimSettings{ravelin::testing::free_even_port(), 1600, 900, 7});
+  ravelin::testing::DevsimSettings settings;
+  settings.adb_port = ravelin::testing::free_even_port();
+  l.devsim = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
   l.client = ravelin::make_host_client("127.0.0.1", l.server->port());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {

@@ -19,8 +19,11 @@ class AdbLinkTest : public ::testing::Test {
     server_ = std::make_unique<PrivateAdbServer>(scan_emulator_ports);
   }
   DevsimProcess& start_devsim(int adb_port, int width = 1600, int height = 900) {
-    devsim_ = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH,
-                                              DevsimSettings{adb_port, width, height, 7});
+    DevsimSettings settings;
+    settings.adb_port = adb_port;
+    settings.width = width;
+    settings.height = height;
+    devsim_ = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
     return *devsim_;
   }
   std::unique_ptr<AdbClient> client() const {

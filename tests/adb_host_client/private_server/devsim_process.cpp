@@ -58,7 +58,10 @@ DevsimProcess::DevsimProcess(std::string executable, DevsimSettings settings)
       (folder_ / "events.jsonl").string(),
       "--seed",
       std::to_string(settings_.seed),
+      "--app",
+      settings_.app,
   };
+  argv.insert(argv.end(), settings_.extra_args.begin(), settings_.extra_args.end());
   process_ = std::make_unique<BackgroundProcess>(argv, folder_ / "devsim.log");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!(port_in_use(control_port_) && port_in_use(settings_.adb_port))) {

@@ -19,6 +19,9 @@ struct DevsimSettings {
   int width = 1600;
   int height = 900;
   std::uint64_t seed = 7;
+  // The bare device's fixed picture, which devsim's frame command draws too.
+  std::string app = "test-pattern";
+  std::vector<std::string> extra_args = {};  // appended to the command line
 };
 
 class DevsimProcess {
