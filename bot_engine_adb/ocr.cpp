@@ -40,7 +40,7 @@ ApiHandle make_api(const TesseractOptions& options) {
   const char* datapath = options.datapath.empty() ? nullptr : options.datapath.c_str();
   if (api->Init(datapath, options.language.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
     throw OcrError("OCR: cannot load the Tesseract language data '" + options.language + "' (" +
-                   options.language + ".traineddata) from " + describe_datapath(options));
+                   options.language + ".traineddata) from " + tried_datapath(options, *api));
   }
   return api;
 }
