@@ -122,7 +122,8 @@ TemplateSearcher::~TemplateSearcher() = default;
 TemplateMatch TemplateSearcher::best_match(const cv::Mat& frame, const cv::Mat& templ) {
   check_inputs(frame, templ);
   const TemplateStatistics statistics = template_search::template_statistics(templ);
-  // matchTemplate's map for these is the same everywhere, so its first place is the answer.
+  // matchTemplate scores a flat template 1 everywhere. A one-colour template that its test
+  // misses gets a map of rounding noise peaking at 0; its first place stands for that.
   if (statistics.kind == TemplateStatistics::Kind::flat) return {1.0, {0, 0}};
   if (statistics.kind == TemplateStatistics::Kind::constant) return {0.0, {0, 0}};
 

@@ -128,7 +128,9 @@ void BM_WarmFrameNewTemplate(benchmark::State& state) {
 
 void template_sizes(benchmark::internal::Benchmark* bench) {
   bench->Args({60, 60})->Args({120, 50})->Args({200, 80});
-  bench->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  // Process time: matchTemplate may use helper threads; the searcher does not.
+  bench->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  bench->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_MatchTemplate)->Apply(template_sizes)->MinTime(2.0);
