@@ -18,7 +18,7 @@ std::string group_thousands(long long value, const std::string& separator) {
 void draw_loot_figure(cv::Mat& img, cv::Rect box, long long value, const LootLettering& lettering,
                       TextPainter& text, const Layout& layout) {
   TextStyle style;
-  style.height = std::max(12, box.height * 7 / 8);
+  style.height = std::max(12, box.height * 3 / 4);
   style.outline_px = std::max(2, layout.px(4));
   // Separators in a dimmer grey than the digits, as the game sets them off.
   TextStyle separator = style;
@@ -29,7 +29,7 @@ void draw_loot_figure(cv::Mat& img, cv::Rect box, long long value, const LootLet
   int x = box.x + lettering.x_offset;
   for (char c : figure) {
     if (c == ' ') {
-      x += style.height / 6 + lettering.tracking;
+      x += style.height / 4 + lettering.tracking;
       continue;
     }
     const std::string glyph(1, c);
