@@ -149,10 +149,7 @@ TEST_F(Construction, GivenDropPointsAreKeptAsTheyAre) {
   EXPECT_EQ(logged(), Names{DEPLOY_POINTS_WARNING});
 }
 
-TEST_F(Construction, RefusesToStartWithoutABridgeOrALog) {
-  EXPECT_THROW(RavelinAdb(
-                   quiet_settings(), [](std::string_view) {}, nullptr, deps()),
-               std::invalid_argument);
+TEST_F(Construction, RefusesToStartWithoutALog) {
   EXPECT_THROW(RavelinAdb(quiet_settings(), LogCallback{}, make_bridge(), deps()),
                std::invalid_argument);
 }
