@@ -20,6 +20,7 @@
 #include "bot_engine_adb/ocr.h"
 #include "bot_engine_adb/ratio_box.h"
 #include "bot_engine_adb/template_catalogue.h"
+#include "bot_engine_adb/wall_price.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 
@@ -48,6 +49,23 @@ struct EngineSettings {
   std::optional<std::vector<std::string>> selected_spells;
   bool wall_upgrade_enabled = false;
   std::int64_t wall_upgrade_interval = 10;
+};
+
+// What get_stats hands out, in this order.
+struct BotStats {
+  std::int64_t battles = 0;
+  double elapsed_minutes = 0;  // since the engine was constructed
+  std::int64_t total_gold = 0;
+  std::int64_t total_elixir = 0;
+  std::int64_t total_dark = 0;
+};
+
+// The steps the run loop drives; run() wires in the engine's own.
+struct RunLoopSteps {
+  std::function<bool()> attack_cycle;
+  std::function<void()> upgrade_walls;
+  std::function<bool()> reconnect;         // never meant to raise; a raise counts as failure
+  std::function<bool()> restart_emulator;  // its errors leave run
 };
 
 // What the engine takes from its surroundings; tests put fakes here.
@@ -105,6 +123,25 @@ class RavelinAdb {
   // --- one battle ---------------------------------------------------------------------------
   bool attack_cycle();
 
+  // --- wall upgrade -------------------------------------------------------------------------
+  // Every outcome is a log line; never looks at the run flag.
+  void upgrade_walls();
+  // Centre of the first OCR word containing `keyword`, compared lower-cased.
+  std::optional<cv::Point> _find_text_row(const cv::Mat& image, const std::string& keyword);
+  bool _wall_capacity_warning(const cv::Mat& image);
+  PriceReading _price_affordable(
+      const cv::Mat& image, cv::Point button_pos,
+      const std::optional<std::filesystem::path>& debug_save = std::nullopt);
+
+  // --- run loop -----------------------------------------------------------------------------
+  // Blocks for the whole bot run.
+  void run();
+  void _run_with(const RunLoopSteps& steps);
+  // Any thread; returns at once.
+  void stop();
+  // Any thread, any time; each counter read once.
+  BotStats get_stats() const;
+
   // Hero template name -> drop point key, shared by every engine.
   static const std::map<std::string, std::string>& HERO_POINT_KEY;
 
@@ -152,6 +189,10 @@ class RavelinAdb {
   bool _press_home_attack();
   bool _find_opponent();
   bool _end_battle();
+  // False when navigation ended early (its line logged); otherwise `frame` shows the dialog.
+  bool _open_wall_dialog(cv::Mat& frame);
+  void _upgrade_walls_steps();
+  void _recover_link(const RunLoopSteps& steps, const std::string& error);
   void _pause(double seconds);
   void _build_unit_plan(const EngineSettings& settings);
   void _build_drop_points(const EngineSettings& settings);

@@ -1,0 +1,113 @@
+// The bot's main loop: attack cycles until the battle count is reached or the run is stopped,
+// walls after every Nth battle, and the link brought back when an error escapes a pass.
+#include <string>
+
+#include "bot_engine_adb/ravelin_adb.h"
+#include "bot_engine_adb/text.h"
+
+namespace ravelin {
+namespace {
+
+constexpr const char* RULE = "==================================================";
+constexpr double AFTER_FAILED_CYCLE = 3;
+constexpr int RECONNECT_TRIES = 6;
+constexpr double RECONNECT_PAUSE = 10;
+
+std::string error_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+void RavelinAdb::run() {
+  _run_with({[this] { return attack_cycle(); }, [this] { upgrade_walls(); },
+             [this] { return bridge->_reconnect(); },
+             [this] { return restart_bluestacks_and_wait(); }});
+}
+
+void RavelinAdb::_run_with(const RunLoopSteps& steps) {
+  running = true;
+  battle_count = 0;
+  log(RULE);
+  log("🤖 CLASH OF CLANS BOT (ADB) BAŞLATILDI!");
+  log(RULE);
+  log("📐 Çözünürlük: " + std::to_string(width) + "x" + std::to_string(height));
+  log("💰 Altın eşiği: " + with_thousands(gold_threshold));
+  log("💰 İksir eşiği: " + with_thousands(elixir_threshold));
+  log("⚔️ Savaş süresi: " + std::to_string(min_battle_time) + "-" +
+      std::to_string(max_battle_time) + " sn");
+  log("🔄 Tekrar: " + (repeat_count == 0 ? std::string("Sonsuz") : std::to_string(repeat_count)));
+  log(RULE);
+
+  while (running) {
+    std::exception_ptr escaped;
+    try {
+      if (repeat_count > 0 && battle_count >= repeat_count) {
+        log("✅ " + std::to_string(repeat_count) + " savaş tamamlandı! Bot duruyor...");
+        break;
+      }
+      const bool won = steps.attack_cycle();
+      if (!won) {
+        log("⏳ 3 saniye bekleniyor...");
+        _pause(AFTER_FAILED_CYCLE);
+      }
+      const std::int64_t battles = battle_count;
+      if (won && wall_upgrade_enabled && battles > 0 && battles % wall_upgrade_interval == 0)
+        steps.upgrade_walls();
+      const std::int64_t seconds = random_->uniform_int(1, 3);
+      log("⏳ " + std::to_string(seconds) + " saniye bekleniyor...");
+      _pause(static_cast<double>(seconds));
+    } catch (...) {
+      escaped = std::current_exception();
+    }
+    // Outside the handler: an error of the recovery itself leaves run at once.
+    if (escaped) _recover_link(steps, error_text(escaped));
+  }
+
+  running = false;
+  log("🛑 Bot durduruldu.");
+  log("📊 Toplam savaş: " + std::to_string(battle_count.load()));
+}
+
+void RavelinAdb::_recover_link(const RunLoopSteps& steps, const std::string& error) {
+  log("❌ Bot hatası: " + error);
+  log("🔌 Bağlantı toparlanmaya çalışılıyor...");
+  bool back = false;
+  for (int n = 1; n <= RECONNECT_TRIES && !back; ++n) {
+    _pause(RECONNECT_PAUSE);
+    try {
+      back = steps.reconnect();
+    } catch (...) {
+      back = false;
+    }
+    if (!back)
+      log("⏳ Yeniden bağlanmaya çalışılıyor... (" + std::to_string(n) + "/" +
+          std::to_string(RECONNECT_TRIES) + ")");
+  }
+  if (!back) back = steps.restart_emulator();
+  if (back) log("✅ Bağlantı toparlandı, devam ediliyor.");
+}
+
+void RavelinAdb::stop() {
+  running = false;
+  log("⏹ Durdurma sinyali gönderildi...");
+}
+
+BotStats RavelinAdb::get_stats() const {
+  const double now = clock_->wall();
+  BotStats stats;
+  stats.battles = battle_count.load();
+  stats.elapsed_minutes = (now - start_time) / 60.0;
+  stats.total_gold = total_gold.load();
+  stats.total_elixir = total_elixir.load();
+  stats.total_dark = total_dark.load();
+  return stats;
+}
+
+}  // namespace ravelin
