@@ -88,7 +88,8 @@ class AdbIntegration : public ::testing::Test {
   static void TearDownTestSuite() {
     if (device_) {
       control(control_port_, "exit");
-      device_->wait_for_exit(5s);
+      // Under the sanitizers a leak or a bad access shows up as a failed exit.
+      EXPECT_EQ(device_->wait_for_exit(10s), std::optional<int>(0));
     }
     adb({"kill-server"});
     delete device_;
@@ -149,6 +150,17 @@ class AdbIntegration : public ::testing::Test {
   static inline std::uint16_t device_port_ = 0;
   static inline std::uint16_t control_port_ = 0;
 };
+
+TEST_F(AdbIntegration, TheServerListsItAsADeviceWithItsBanner) {
+  ProcessResult listed = adb({"devices", "-l"});
+  const std::size_t line = listed.out.find(serial() + " ");
+  ASSERT_NE(line, std::string::npos) << listed.out;
+  const std::string entry = listed.out.substr(line, listed.out.find('\n', line) - line);
+  EXPECT_NE(entry.find(" device "), std::string::npos) << entry;
+  EXPECT_NE(entry.find("product:ravelin_devsim model:Ravelin_Devsim device:generic_x86_64"),
+            std::string::npos)
+      << entry;
+}
 
 TEST_F(AdbIntegration, ShellCommandsThroughTheAdbCommandLine) {
   struct Case {
@@ -322,15 +334,9 @@ TEST(DevsimProcess, BadCommandLinesExitWithAClearError) {
     int exit_code;
     const char* message;
   };
+  // The option table itself is tested without processes; here the exit status and stream.
   const std::vector<Case> cases = {
       {{"--size", "0x900"}, 2, "bad size \"0x900\""},
-      {{"--size", "1600*900"}, 2, "bad size \"1600*900\""},
-      {{"--port", "70000"}, 2, "--port: \"70000\" is not a port"},
-      {{"--speed", "0"}, 2, "--speed"},
-      {{"--app", "tetris"}, 2, "no app named \"tetris\""},
-      {{"--seed"}, 2, "--seed needs a value"},
-      {{"--colour", "red"}, 2, "unknown option \"--colour\""},
-      {{"--app-option", "=1"}, 2, "--app-option: expected NAME=VALUE"},
       {{"--app", "test-pattern", "--app-option", "loss=0.5"},
        1,
        "the test pattern has no setting \"loss\""},
