@@ -1,6 +1,7 @@
 // Cold: every search sees a new frame (one that differs from the cached ones only near its
 // bottom, as consecutive screenshots do). Warm: the same frame, another template.
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/template_search_fftw.h"
 #include "bot_engine_adb/template_search_searcher.h"
 
 namespace {
@@ -126,6 +128,35 @@ void BM_WarmFrameNewTemplate(benchmark::State& state) {
   report_memory(state, searcher);
 }
 
+// One colour channel of a frame to its spectrum: FFTW, as the searcher does it, against
+// OpenCV's own transform at its optimal size (which 1600 x 900 already is).
+void BM_ChannelTransformFftw(benchmark::State& state) {
+  const auto& transforms =
+      ravelin::template_search::PaddedTransforms::for_size(kDisplay.height, kDisplay.width);
+  ravelin::template_search::FftwMemory data(transforms.bins() * sizeof(std::complex<float>),
+                                            nullptr);
+  cv::Mat real(kDisplay.height, static_cast<int>(transforms.real_stride()), CV_32F,
+               data.as<float>());
+  for (auto _ : state) {
+    state.PauseTiming();
+    cv::randu(real, 0, 255);
+    state.ResumeTiming();
+    transforms.forward(data.as<std::complex<float>>());
+    benchmark::DoNotOptimize(data.as<float>()[0]);
+  }
+}
+
+void BM_ChannelTransformCvDft(benchmark::State& state) {
+  cv::Mat real(cv::getOptimalDFTSize(kDisplay.height), cv::getOptimalDFTSize(kDisplay.width),
+               CV_32F);
+  cv::randu(real, 0, 255);
+  cv::Mat spectrum;
+  for (auto _ : state) {
+    cv::dft(real, spectrum, 0, 0);
+    benchmark::DoNotOptimize(spectrum.data);
+  }
+}
+
 void template_sizes(benchmark::internal::Benchmark* bench) {
   bench->Args({60, 60})->Args({120, 50})->Args({200, 80});
   // Process time: matchTemplate may use helper threads; the searcher does not.
@@ -133,6 +164,8 @@ void template_sizes(benchmark::internal::Benchmark* bench) {
   bench->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
+BENCHMARK(BM_ChannelTransformFftw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ChannelTransformCvDft)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MatchTemplate)->Apply(template_sizes)->MinTime(2.0);
 BENCHMARK(BM_ColdFrame)->Apply(template_sizes);
 BENCHMARK(BM_ColdFrameAndTemplate)->Apply(template_sizes);
