@@ -12,8 +12,9 @@
 namespace devsim::game {
 
 void Renderer::upgrade_list(cv::Mat& img, const GameState& state) {
-  village(img, state);
-  dim(img, 0.5);
+  // The list covers the village with a plain backdrop: the rows are the only text.
+  vertical_gradient(img, {0, 0, img.cols, img.rows}, cv::Scalar(55, 45, 40),
+                    cv::Scalar(30, 25, 20));
   const Layout& L = layout_;
   draw_panel(img, L.list_panel, cv::Scalar(70, 90, 110), cv::Scalar(30, 40, 50), L.px(6), L.px(18));
   TextStyle head;
@@ -24,7 +25,7 @@ void Renderer::upgrade_list(cv::Mat& img, const GameState& state) {
 
   const std::vector<UpgradeRow> rows = upgrade_rows(state.wall_row, state.wall_level);
   cv::Rect view = L.list_view;
-  cv::Mat list(view.size(), img.type(), cv::Scalar(60, 75, 90));
+  cv::Mat list(view.size(), img.type(), cv::Scalar(190, 222, 235));
   TextStyle name;
   name.height = L.px(32);
   name.fill = cv::Scalar(35, 35, 40);
@@ -36,15 +37,16 @@ void Renderer::upgrade_list(cv::Mat& img, const GameState& state) {
     int top = static_cast<int>(i) * L.row_height - state.list_scroll;
     if (top + L.row_height <= 0 || top >= view.height) continue;
     cv::Rect row(L.px(6), top + L.px(4), view.width - L.px(12), L.row_height - L.px(8));
-    fill_rounded(list, row, L.px(10), cv::Scalar(190, 222, 235));
+    cv::line(list, {row.x, top + L.row_height - 1}, {row.x + row.width, top + L.row_height - 1},
+             cv::Scalar(150, 180, 195), 1);
     const UpgradeRow& u = rows[i];
     text_.draw(list, u.name, {row.x + L.px(24), row.y + L.px(46)}, name);
-    text_.draw(list, "Seviye " + std::to_string(u.level + 1), {row.x + L.px(470), row.y + L.px(46)},
+    std::string price = group_thousands(u.price, ",");
+    int price_w = text_.measure(price, detail).width;
+    text_.draw(list, price, {row.x + row.width - L.px(80) - price_w, row.y + L.px(46)}, detail);
+    // The currency as a word: icons between rows confuse a reader's line finding.
+    text_.draw(list, u.elixir ? "iksir" : "altın", {row.x + row.width - L.px(70), row.y + L.px(46)},
                detail);
-    text_.draw(list, group_thousands(u.price, ","), {row.x + L.px(700), row.y + L.px(46)}, detail);
-    draw_icon(list, u.elixir ? Icon::drop : Icon::coin,
-              {row.x + row.width - L.px(60), row.y + L.px(14), L.px(44), L.px(44)},
-              u.elixir ? cv::Scalar(220, 90, 220) : cv::Scalar(40, 210, 250));
   }
   list.copyTo(img(view));
 }

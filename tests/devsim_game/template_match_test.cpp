@@ -50,45 +50,72 @@ bool card_shown(const ScreenSample& sample, const std::string& unit) {
   return false;
 }
 
-class TemplateMatchTest : public ::testing::TestWithParam<cv::Size> {};
-
-TEST_P(TemplateMatchTest, EachTemplateMatchesOnlyWhereItsElementIsShown) {
-  const cv::Size size = GetParam();
-  Renderer renderer{Layout(size.width, size.height)};
-  std::vector<ScreenSample> samples = screen_samples(renderer.layout());
+struct Rendered {
+  std::vector<ScreenSample> samples;
   std::map<std::string, cv::Mat> frames;
-  for (const ScreenSample& s : samples) frames[s.name] = renderer.render(s.state, s.now);
+  std::vector<TemplateCut> cuts;
+};
 
-  std::set<std::string> buttons_seen;
-  for (const TemplateCut& cut : template_cuts(renderer.layout())) {
-    const bool is_card = !cut.folder.empty();
-    const std::string rel = is_card ? cut.folder + "/" + cut.name : cut.name;
-    cv::Mat templ = load_template(size.width, size.height, rel);
-    ASSERT_EQ(templ.size(), cut.rect.size()) << rel;
-    const double threshold = is_card ? 0.75 : kThresholds.at(cut.name);
-    if (!is_card) buttons_seen.insert(cut.name);
-    for (const ScreenSample& s : samples) {
-      const bool shown = is_card ? card_shown(s, cut.name) : kShownOn.at(cut.name).count(s.name);
-      Match m = best_match(frames[s.name], templ);
-      if (shown) {
-        EXPECT_GE(m.score, threshold) << rel << " on " << s.name;
-        if (s.name == cut.screen) {
-          EXPECT_EQ(m.centre, centre_of(cut.rect)) << rel << " on its own screen";
-        }
-      } else {
-        EXPECT_LT(m.score, threshold) << rel << " falsely found on " << s.name;
+// Every screen rendered once per display size for the whole program.
+const Rendered& rendered(cv::Size size) {
+  static std::map<std::pair<int, int>, Rendered> cache;
+  auto key = std::make_pair(size.width, size.height);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  Renderer renderer{Layout(size.width, size.height)};
+  Rendered r;
+  r.samples = screen_samples(renderer.layout());
+  for (const ScreenSample& s : r.samples) r.frames[s.name] = renderer.render(s.state, s.now);
+  r.cuts = template_cuts(renderer.layout());
+  return cache.emplace(key, std::move(r)).first->second;
+}
+
+constexpr int kCuts = 25;  // 15 buttons and 10 unit cards
+
+class TemplateMatchTest : public ::testing::TestWithParam<std::tuple<cv::Size, int>> {};
+
+TEST_P(TemplateMatchTest, MatchesOnlyWhereItsElementIsShown) {
+  const auto [size, index] = GetParam();
+  const Rendered& r = rendered(size);
+  ASSERT_EQ(static_cast<int>(r.cuts.size()), kCuts);
+  const TemplateCut& cut = r.cuts[static_cast<std::size_t>(index)];
+  const bool is_card = !cut.folder.empty();
+  const std::string rel = is_card ? cut.folder + "/" + cut.name : cut.name;
+  cv::Mat templ = load_template(size.width, size.height, rel);
+  ASSERT_EQ(templ.size(), cut.rect.size()) << rel;
+  const double threshold = is_card ? 0.75 : kThresholds.at(cut.name);
+  for (const ScreenSample& s : r.samples) {
+    const bool shown = is_card ? card_shown(s, cut.name) : kShownOn.at(cut.name).count(s.name);
+    Match m = best_match(r.frames.at(s.name), templ);
+    if (shown) {
+      EXPECT_GE(m.score, threshold) << rel << " on " << s.name;
+      if (s.name == cut.screen) {
+        EXPECT_EQ(m.centre, centre_of(cut.rect)) << rel << " on its own screen";
       }
+    } else {
+      EXPECT_LT(m.score, threshold) << rel << " falsely found on " << s.name;
     }
   }
-  EXPECT_EQ(buttons_seen.size(), kThresholds.size()) << "every button template is exported";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TemplateMatchTest,
-                         ::testing::Values(cv::Size(1600, 900), cv::Size(1280, 720)),
+                         ::testing::Combine(::testing::Values(cv::Size(1600, 900),
+                                                              cv::Size(1280, 720)),
+                                            ::testing::Range(0, kCuts)),
                          [](const auto& param_info) {
-                           return std::to_string(param_info.param.width) + "x" +
-                                  std::to_string(param_info.param.height);
+                           const cv::Size size = std::get<0>(param_info.param);
+                           return std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                  "_" + std::to_string(std::get<1>(param_info.param));
                          });
+
+TEST(TemplateCutsTest, EveryButtonTemplateIsCut) {
+  std::set<std::string> buttons;
+  for (const TemplateCut& cut : rendered({1280, 720}).cuts) {
+    if (cut.folder.empty()) buttons.insert(cut.name);
+  }
+  EXPECT_EQ(buttons.size(), kThresholds.size());
+  for (const auto& [name, threshold] : kThresholds) EXPECT_TRUE(buttons.count(name)) << name;
+}
 
 TEST(TemplateExportTest, WritesEveryButtonAndSomeCardsOfEachKind) {
   auto dir = scratch_dir("export-check");
