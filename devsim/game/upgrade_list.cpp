@@ -41,8 +41,9 @@ const std::vector<UpgradeRow>& buildings() {
 
 int wall_row_for_swipes(const Layout& layout, int swipes, int swipe_px) {
   if (swipes <= 0) return 2;
+  // The first row wholly below the fold one swipe earlier: not even its top shows before.
   int shown_before = (swipes - 1) * swipe_px + layout.list_view.height;
-  return shown_before / layout.row_height;
+  return (shown_before + layout.row_height - 1) / layout.row_height;
 }
 
 std::vector<UpgradeRow> upgrade_rows(int wall_row, int wall_level) {

@@ -15,7 +15,8 @@ struct UpgradeRow {
   bool elixir;  // paid with elixir, else gold
 };
 
-// The row index that needs exactly `swipes` list swipes (of `swipe_px` each) to be wholly in view.
+// The row index that shows after exactly `swipes` list swipes (of `swipe_px` each): wholly
+// hidden one swipe earlier, wholly in view after them.
 int wall_row_for_swipes(const Layout& layout, int swipes, int swipe_px = 300);
 std::vector<UpgradeRow> upgrade_rows(int wall_row, int wall_level);
 int max_list_scroll(const Layout& layout, int rows);
