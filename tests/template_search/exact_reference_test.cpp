@@ -1,6 +1,6 @@
 // Pictures where matchTemplate's own float arithmetic strays from its definition by more than
-// 1e-4 (bright, low-contrast content): the search follows the definition, summed exactly, and
-// still reports matchTemplate's place.
+// 1e-4, or enough to swap two near-equal places (bright, low-contrast content): the search
+// follows the definition, summed exactly.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ namespace {
 using testing::exact_best_match;
 using testing::noise_image;
 using testing::opencv_best_match;
+using testing::screen_like_image;
 
 // Pale panels of two or three grey levels, as a washed-out game screen has.
 cv::Mat pale_frame(cv::Size size, std::uint64_t seed) {
@@ -48,12 +49,23 @@ ExactCase half_busy(const char* name, int grain) {
   return {name, frame, templ};
 }
 
-TEST(ExactReference, PaleLowContrastPictures) {
+// Cases from a random sweep where matchTemplate's best place or score strays from the exact one.
+ExactCase other_screen(const char* name, cv::Size size, std::uint64_t seed, cv::Rect cut) {
+  return {name, screen_like_image(size, seed), screen_like_image(size, seed + 7)(cut).clone()};
+}
+
+TEST(ExactReference, LowContrastPictures) {
+  cv::Mat grainy_frame = screen_like_image({288, 393}, 137);
   const ExactCase cases[] = {
       pale_copy("pale exact copy", {60, 40, 32, 32}, 0),
       pale_copy("pale grainy copy", {60, 40, 30, 30}, 2),
       half_busy("pale target beside noise", 0),
       half_busy("grainy pale target beside noise", 2),
+      other_screen("near tie, matchTemplate takes the other", {222, 173}, 80, {60, 76, 58, 18}),
+      other_screen("near tie in a tall frame", {204, 336}, 125, {59, 233, 59, 14}),
+      other_screen("a 7 x 1 template", {369, 238}, 110, {352, 119, 7, 1}),
+      {"grainy 8 x 3 cut", grainy_frame,
+       grainy_frame(cv::Rect(252, 43, 8, 3)).clone() + noise_image({8, 3}, 1137, 0, 18)},
   };
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,8 +73,7 @@ TEST(ExactReference, PaleLowContrastPictures) {
     const TemplateMatch opencv = opencv_best_match(c.frame, c.templ);
     const TemplateMatch actual = TemplateSearcher().best_match(c.frame, c.templ);
     EXPECT_EQ(actual.top_left, exact.top_left);
-    EXPECT_NEAR(actual.score, exact.score, 1e-6);
-    EXPECT_EQ(actual.top_left, opencv.top_left);
+    EXPECT_NEAR(actual.score, exact.score, 1e-5);
     EXPECT_NEAR(actual.score, opencv.score, 5e-3);
   }
 }

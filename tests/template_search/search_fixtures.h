@@ -60,8 +60,9 @@ inline TemplateMatch opencv_best_match(const cv::Mat& frame, const cv::Mat& temp
   return {best, place};
 }
 
-// The TM_CCOEFF_NORMED map summed directly in long double, with matchTemplate's normalisation,
-// its tests for flat windows and templates, and minMaxLoc's first place. Slow: small images.
+// The TM_CCOEFF_NORMED map summed directly, with matchTemplate's normalisation, its tests for
+// flat windows and templates, and minMaxLoc's first place. The sums are exact integers; only
+// the mean's share is taken off in long double. Slow: small images.
 inline TemplateMatch exact_best_match(const cv::Mat& frame, const cv::Mat& templ) {
   const int width = templ.cols, height = templ.rows;
   const double inverse_area = 1. / (static_cast<double>(height) * width);
@@ -75,25 +76,31 @@ inline TemplateMatch exact_best_match(const cv::Mat& frame, const cv::Mat& templ
   cv::Point place;
   for (int y = 0; y + height <= frame.rows; ++y) {
     for (int x = 0; x + width <= frame.cols; ++x) {
-      long double numerator = 0;
-      double sums[3] = {0, 0, 0}, squares = 0;
+      std::int64_t products[3] = {0, 0, 0}, sums[3] = {0, 0, 0}, squares = 0;
       for (int v = 0; v < height; ++v) {
-        const auto* window = frame.ptr<cv::Vec3b>(y + v) + x;
-        const auto* pattern = templ.ptr<cv::Vec3b>(v);
-        for (int u = 0; u < width; ++u) {
+        const uchar* window = frame.ptr(y + v) + 3 * x;
+        const uchar* pattern = templ.ptr(v);
+        for (int u = 0; u < 3 * width; u += 3) {
           for (int c = 0; c < 3; ++c) {
-            numerator += window[u][c] * (static_cast<long double>(pattern[u][c]) - mean[c]);
-            sums[c] += window[u][c];
-            squares += window[u][c] * window[u][c];
+            const int pixel = window[u + c];
+            products[c] += pixel * pattern[u + c];
+            sums[c] += pixel;
+            squares += pixel * pixel;
           }
         }
       }
-      double window_mean2 = sums[0] * sums[0];
-      window_mean2 += sums[1] * sums[1];
-      window_mean2 += sums[2] * sums[2];
+      long double numerator = 0;
+      for (int c = 0; c < 3; ++c) {
+        numerator += static_cast<long double>(products[c]) -
+                     static_cast<long double>(mean[c]) * static_cast<long double>(sums[c]);
+      }
+      double window_mean2 = static_cast<double>(sums[0]) * static_cast<double>(sums[0]);
+      window_mean2 += static_cast<double>(sums[1]) * static_cast<double>(sums[1]);
+      window_mean2 += static_cast<double>(sums[2]) * static_cast<double>(sums[2]);
       window_mean2 *= inverse_area;
-      const double deviation2 = std::max(squares - window_mean2, 0.);
-      const double denominator = deviation2 <= std::min(0.5, 10 * FLT_EPSILON * squares)
+      const auto window_squares = static_cast<double>(squares);
+      const double deviation2 = std::max(window_squares - window_mean2, 0.);
+      const double denominator = deviation2 <= std::min(0.5, 10 * FLT_EPSILON * window_squares)
                                      ? 0.
                                      : std::sqrt(deviation2) * templ_norm;
       const auto num = static_cast<double>(numerator);
