@@ -1,0 +1,100 @@
+#include "run_control/headless_run.h"
+
+#include <exception>
+#include <utility>
+
+#include "bot_engine_adb/template_catalogue.h"
+#include "gui_adb/settings/run_settings.h"
+#include "gui_adb/settings/settings_file.h"
+#include "platform/process.h"
+#include "run_control/engine_settings.h"
+#include "run_control/stats_line.h"
+
+namespace ravelin::run_control {
+namespace {
+
+std::string message_of(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+HeadlessRun::HeadlessRun(RunEnvironment environment, std::optional<std::int64_t> battles,
+                         LogCallback log)
+    : environment_(std::move(environment)), battles_(battles), log_(std::move(log)) {
+  if (environment_.program_folder.empty()) environment_.program_folder = platform::program_folder();
+  cancellable_ = std::make_shared<CancellableClock>(
+      environment_.base_clock ? environment_.base_clock : system_clock());
+  environment_.base_clock = cancellable_;
+}
+
+std::shared_ptr<RavelinAdb> HeadlessRun::engine() const {
+  std::lock_guard lock(mutex_);
+  return engine_;
+}
+
+void HeadlessRun::request_stop() {
+  cancellable_->cancel();
+  std::shared_ptr<RavelinAdb> engine;
+  bool log_now = false;
+  {
+    std::lock_guard lock(mutex_);
+    stop_requested_ = true;
+    engine = engine_;
+    log_now = engine == nullptr && !stop_logged_;
+    if (log_now) stop_logged_ = true;
+  }
+  if (log_now) log_(STOP_REQUESTED_LINE);
+  // A stop that came before run() raised the flag is repeated once the flag is up.
+  if (engine && engine->running) engine->stop();
+}
+
+int HeadlessRun::run() {
+  const std::filesystem::path& folder = environment_.program_folder;
+  settings::RunSettings run_settings;
+  try {
+    const settings::UnitListings listings{list_available_troops(folder),
+                                          list_available_heroes(folder),
+                                          list_available_spells(folder)};
+    const settings::FileRunSettings read =
+        settings::run_settings_from_file(settings::config_path_in(folder), listings);
+    if (!read.drop_point_warning.empty()) log_(read.drop_point_warning);
+    run_settings = read.settings;
+  } catch (const std::exception& e) {
+    log_(std::string("❌ Hata: ") + e.what());
+    return 1;
+  }
+  if (battles_) run_settings.repeat_count = *battles_;
+
+  int status = 0;
+  try {
+    const RunContext context(environment_);
+    cancellable_->set_armed(true);
+    std::unique_ptr<AdbBridge> bridge = context.connect(run_settings.serial, log_);
+    cancellable_->set_armed(false);
+    std::shared_ptr<RavelinAdb> engine =
+        context.build_engine(to_engine_settings(run_settings), log_, std::move(bridge));
+    bool stopped = false;
+    {
+      std::lock_guard lock(mutex_);
+      engine_ = engine;
+      stopped = stop_requested_;
+    }
+    if (!stopped) engine->run();
+  } catch (...) {
+    cancellable_->set_armed(false);
+    log_(CONNECT_FAILED_PREFIX + message_of(std::current_exception()));
+    status = 1;
+  }
+  if (const std::shared_ptr<RavelinAdb> built = engine())
+    log_(stats_json_line(built->get_stats()));
+  return status;
+}
+
+}  // namespace ravelin::run_control

@@ -1,0 +1,1 @@
+target_link_libraries(ravelin-headless PRIVATE run_control)

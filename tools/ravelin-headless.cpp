@@ -1,0 +1,85 @@
+// The bot without its window: one run from the settings file, the log on standard output and
+// the stats record as the last line; or, with --check, the setup check.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "adb_bridge/host_client.h"
+#include "bot_engine_adb/ocr.h"
+#include "platform/process.h"
+#include "run_control/headless_options.h"
+#include "run_control/headless_run.h"
+#include "run_control/log_lines.h"
+#include "run_control/setup_check.h"
+#include "run_control/stop_signal.h"
+
+namespace {
+
+using namespace ravelin;
+using namespace ravelin::run_control;
+
+constexpr int USAGE_STATUS = 2;
+
+int run_check(const HeadlessOptions& options, const std::filesystem::path& folder,
+              LineWriter& out) {
+  RunEnvironment environment;
+  environment.server = options.server;
+  environment.program_folder = folder;
+  const RunContext context(environment);
+  SetupCheckInputs inputs;
+  inputs.program_folder = folder;
+  inputs.server = options.server;
+  inputs.make_client = [server = options.server] {
+    return make_host_client(server.host, server.port);
+  };
+  inputs.make_bridge = context.bridge_factory();
+  inputs.ocr = default_ocr();
+  const std::vector<CheckLine> lines = run_setup_check(inputs);
+  for (const CheckLine& line : lines) out.write(line.text);
+  return all_passed(lines) ? 0 : 1;
+}
+
+int run_bot(const HeadlessOptions& options, const std::filesystem::path& folder,
+            LineWriter& out) {
+  RunEnvironment environment;
+  environment.server = options.server;
+  environment.time_scale = options.time_scale;
+  environment.program_folder = folder;
+  HeadlessRun run(std::move(environment), options.battles, out.callback());
+  const StopSignalWatcher watcher([&run] { run.request_stop(); });
+  return run.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  HeadlessOptions options;
+  try {
+    options = parse_headless_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const HeadlessUsageError& e) {
+    std::cerr << "ravelin-headless: " << e.what() << "\n" << headless_usage();
+    return USAGE_STATUS;
+  }
+  if (options.help) {
+    std::cout << headless_usage();
+    return 0;
+  }
+  LineWriter out(std::cout);
+  try {
+    const std::filesystem::path folder =
+        options.folder ? *options.folder : platform::program_folder();
+    return options.check ? run_check(options, folder, out) : run_bot(options, folder, out);
+  } catch (const std::exception& e) {
+    out.write(std::string("❌ Hata: ") + e.what());
+    return 1;
+  }
+}
