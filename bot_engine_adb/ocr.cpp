@@ -1,12 +1,17 @@
 #include "bot_engine_adb/ocr.h"
 
 #include <clocale>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 #include <opencv2/imgproc.hpp>
+
+#include "platform/process.h"
 
 namespace ravelin {
 namespace {
@@ -23,12 +28,41 @@ struct ApiDeleter {
 };
 using ApiHandle = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
 
-// The folder Tesseract looked in: the given one, else what Init resolved (TESSDATA_PREFIX or
-// the built-in default).
-std::string tried_datapath(const TesseractOptions& options, tesseract::TessBaseAPI& api) {
-  if (!options.datapath.empty()) return options.datapath;
+// The folder Tesseract looked in when it did its own lookup: TESSDATA_PREFIX or its built-in
+// default.
+std::string tried_datapath(tesseract::TessBaseAPI& api) {
   const char* resolved = api.GetDatapath();
   return resolved != nullptr ? resolved : "Tesseract's default data folder";
+}
+
+std::filesystem::path utf8_path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string language_file_name(const std::string& language) { return language + ".traineddata"; }
+
+// The language data file this API should read itself, if any: the given folder's, else the one
+// shipped next to the program. None means Tesseract's own lookup.
+std::optional<std::filesystem::path> own_language_data(const TesseractOptions& options) {
+  if (!options.datapath.empty())
+    return utf8_path(options.datapath) / utf8_path(language_file_name(options.language));
+  return bundled_language_data(options.language);
+}
+
+// Read by us rather than by Tesseract, whose file lookup takes narrow paths: on Windows those
+// lose every letter outside the ANSI code page, and the program folder may hold such letters.
+std::string read_language_data(const std::filesystem::path& file, const TesseractOptions& options) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) bytes.clear();
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    const auto folder = file.parent_path().u8string();
+    throw OcrError("OCR: cannot load the Tesseract language data '" + options.language + "' (" +
+                   language_file_name(options.language) + ") from " +
+                   std::string(folder.begin(), folder.end()));
+  }
+  return bytes;
 }
 
 ApiHandle make_api(const TesseractOptions& options) {
@@ -37,10 +71,22 @@ ApiHandle make_api(const TesseractOptions& options) {
   std::call_once(numeric_locale, [] { std::setlocale(LC_NUMERIC, "C"); });
 
   ApiHandle api(new tesseract::TessBaseAPI());
-  const char* datapath = options.datapath.empty() ? nullptr : options.datapath.c_str();
-  if (api->Init(datapath, options.language.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+  const std::optional<std::filesystem::path> file = own_language_data(options);
+  int status = 0;
+  std::string tried;
+  if (file) {
+    const std::string data = read_language_data(*file, options);
+    status = api->Init(data.data(), static_cast<int>(data.size()), options.language.c_str(),
+                       tesseract::OEM_LSTM_ONLY, nullptr, 0, nullptr, nullptr, false, nullptr);
+    const auto folder = file->parent_path().u8string();
+    tried.assign(folder.begin(), folder.end());
+  } else {
+    status = api->Init(nullptr, options.language.c_str(), tesseract::OEM_LSTM_ONLY);
+    if (status != 0) tried = tried_datapath(*api);
+  }
+  if (status != 0) {
     throw OcrError("OCR: cannot load the Tesseract language data '" + options.language + "' (" +
-                   options.language + ".traineddata) from " + tried_datapath(options, *api));
+                   language_file_name(options.language) + ") from " + tried);
   }
   return api;
 }
@@ -87,6 +133,19 @@ std::string recognise_text(tesseract::TessBaseAPI& api) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> bundled_language_data(const std::string& language) {
+  std::filesystem::path folder;
+  try {
+    folder = platform::program_folder();
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // Tesseract's own lookup still has a chance
+  }
+  std::error_code error;
+  const std::filesystem::path file = folder / "tessdata" / utf8_path(language_file_name(language));
+  if (std::filesystem::is_regular_file(file, error)) return file;
+  return std::nullopt;
+}
 
 TesseractOcr::TesseractOcr(TesseractOptions options) : options_(std::move(options)) {}
 

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's OCR: Tesseract through its C++ API, one initialised API per thread, reused.
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,9 +39,15 @@ class OcrReader {
 };
 
 struct TesseractOptions {
-  std::string datapath;          // the folder holding LANG.traineddata; empty: Tesseract's own
+  // The folder holding LANG.traineddata, UTF-8. Empty: the program folder's "tessdata" when it
+  // holds the file, else Tesseract's own data folder.
+  std::string datapath;
   std::string language = "eng";  // Tesseract's default language data
 };
+
+// The language data that ships next to the program (tessdata/LANG.traineddata in the program
+// folder), when it is there.
+std::optional<std::filesystem::path> bundled_language_data(const std::string& language);
 
 // Thread-safe: every thread gets its own initialised API (an API must never be shared between
 // threads), made at the thread's first read and kept until the thread ends.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/single_thread_ocr.h"
+#include "platform/process.h"
 #include "tests/bot_engine/temp_folder.h"
 #include "tests/bot_engine/text_render.h"
 
@@ -123,6 +124,26 @@ TEST(TesseractOcr, BrokenLanguageDataIsAClearError) {
   std::ofstream(folder.path() / "eng.traineddata") << "not a traineddata file";
   TesseractOcr ocr({folder.path().string(), "eng"});
   EXPECT_THROW((void)ocr.text(black_on_white("1")), OcrError);
+}
+
+TEST(TesseractOcr, LanguageDataShipsInTheProgramFolder) {
+  // The build copies it there; without it an install folder would depend on the system's data.
+  const auto bundled = bundled_language_data("eng");
+  ASSERT_TRUE(bundled.has_value());
+  EXPECT_EQ(*bundled, platform::program_folder() / "tessdata" / "eng.traineddata");
+  EXPECT_FALSE(bundled_language_data("xyz").has_value());
+}
+
+TEST(TesseractOcr, ReadsLanguageDataFromAFolderWithNonAsciiLetters) {
+  const auto bundled = bundled_language_data("eng");
+  ASSERT_TRUE(bundled.has_value());
+  TempFolder root;
+  const std::filesystem::path folder = root.path() / std::filesystem::path(u8"Veri klasörü ğüşİ");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(*bundled, folder / "eng.traineddata");
+  const std::u8string utf8 = folder.u8string();
+  TesseractOcr ocr({std::string(utf8.begin(), utf8.end()), "eng"});
+  EXPECT_EQ(ocr.digits(black_on_white("90210")), "90210\n");
 }
 
 TEST(TesseractOcr, RefusesImagesItCannotRead) {
