@@ -7,10 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "adb_bridge/fast_tap.h"
 #include "adb_bridge/host_connection.h"
 #include "adb_bridge/host_protocol.h"
 #include "adb_bridge/screencap_png.h"
 #include "adb_bridge/screencap_raw.h"
+#include "adb_bridge/touch_probe.h"
 #include "platform/tcp_socket.h"
 
 namespace ravelin {
@@ -32,10 +34,36 @@ struct ServerAddress {
   }
 };
 
-class HostDevice final : public AdbDevice {
+// A command's stream kept open while other commands run; read once they are done.
+class PendingStream final : public touch::PendingOutput {
+ public:
+  explicit PendingStream(HostConnection connection) : connection_(std::move(connection)) {}
+  std::string collect() override {
+    std::string out;
+    std::uint8_t buffer[256];  // small reads: a time-out loses at most this much
+    try {
+      for (;;) {
+        std::size_t got = connection_.read_up_to(buffer, sizeof buffer);
+        out.append(reinterpret_cast<const char*>(buffer), got);
+        if (got < sizeof buffer || out.size() > kMaxListenerOutput) break;
+      }
+    } catch (const std::runtime_error&) {
+      // The budget ran out: what arrived so far is the answer.
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kMaxListenerOutput = 1u << 20;
+  HostConnection connection_;
+};
+
+class HostDevice final : public AdbDevice, private touch::TouchShell {
  public:
   HostDevice(std::shared_ptr<const ServerAddress> server, std::string serial)
-      : server_(std::move(server)), serial_(std::move(serial)) {}
+      : server_(std::move(server)), serial_(std::move(serial)), tap_path_(*this) {}
+
+  touch::TapPath& tap_path() { return tap_path_; }
 
   const std::string& serial() const override { return serial_; }
 
@@ -69,9 +97,8 @@ class HostDevice final : public AdbDevice {
     }
   }
 
-  void tap(int x, int y) override {
-    run_shell(hp::tap_command(x, y), server_->options.command_timeout_s);
-  }
+  // Written touch events when the device allows them, `input tap` otherwise.
+  void tap(int x, int y) override { tap_path_.tap(x, y); }
 
   void swipe(double x1, double y1, double x2, double y2, double duration_s) override {
     std::string command = hp::swipe_command(x1, y1, x2, y2, duration_s);
@@ -83,6 +110,16 @@ class HostDevice final : public AdbDevice {
   }
 
  private:
+  std::string run(const std::string& command) override {
+    return run_shell(command, server_->options.command_timeout_s);
+  }
+  std::unique_ptr<touch::PendingOutput> start(const std::string& command,
+                                              double budget_s) override {
+    HostConnection c = open_device(platform::deadline_after(budget_s));
+    c.request("shell:" + command);
+    return std::make_unique<PendingStream>(std::move(c));
+  }
+
   HostConnection open_device(platform::Deadline deadline) const {
     HostConnection c(server_->host, server_->port, deadline);
     c.switch_to_device(serial_);
@@ -113,6 +150,7 @@ class HostDevice final : public AdbDevice {
 
   std::shared_ptr<const ServerAddress> server_;
   std::string serial_;
+  touch::TapPath tap_path_;
 };
 
 class HostClient final : public AdbClient {
@@ -141,6 +179,17 @@ class HostClient final : public AdbClient {
 };
 
 }  // namespace
+
+TapPathReport probe_tap_path(const std::string& host, int port, const std::string& serial,
+                             const HostClientOptions& options) {
+  auto server = std::make_shared<const ServerAddress>(ServerAddress{host, port, options});
+  HostDevice device(server, serial);
+  TapPathReport report;
+  report.fast = device.tap_path().fast();
+  report.description = device.tap_path().description();
+  report.probe = device.tap_path().probe();
+  return report;
+}
 
 std::unique_ptr<AdbClient> make_host_client(const std::string& host, int port) {
   return make_host_client(host, port, HostClientOptions{});

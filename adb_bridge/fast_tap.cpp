@@ -1,0 +1,182 @@
+#include "adb_bridge/fast_tap.h"
+
+#include <fmt/format.h>
+
+#include "adb_bridge/host_protocol.h"
+
+namespace ravelin::touch {
+namespace {
+
+std::string trimmed(std::string text) {
+  const char* blanks = " \t\r\n";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+constexpr double kHealthCheckBudgetS = 3.0;
+constexpr int kHealthCheckTries = 2;
+
+// A value one step beyond the axis: the kernel passes it on, Android drops the touch.
+std::int32_t outside(AxisRange range) {
+  return range.max < INT32_MAX ? range.max + 1 : range.min - 1;
+}
+
+std::string event_line(const InputEvent& e) {
+  return fmt::format("{:04x} {:04x} {:08x}", e.type, e.code, static_cast<std::uint32_t>(e.value));
+}
+
+int count_lines(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+}  // namespace
+
+TouchProbe probe_touch(TouchShell& shell) {
+  TouchProbe probe;
+  probe.android_release = trimmed(shell.run("getprop ro.build.version.release"));
+  probe.abi = trimmed(shell.run("getprop ro.product.cpu.abi"));
+  probe.record_size = record_size_for_abi(probe.abi);
+  probe.touchscreen = find_touchscreen(shell.run("getevent -p"));
+  if (!probe.touchscreen) {
+    probe.problem = "no touchscreen in getevent -p";
+    return probe;
+  }
+  const TouchDevice& device = *probe.touchscreen;
+  probe.writable =
+      trimmed(shell.run("test -w " + device.node + " && echo yes || echo no")) == "yes";
+  probe.geometry.x = device.x;
+  probe.geometry.y = device.y;
+  probe.geometry.rotation = parse_surface_orientation(shell.run("dumpsys input"));
+  const std::string wm_size = shell.run("wm size");
+  try {
+    DisplaySize size = host_protocol::parse_wm_size(wm_size);
+    probe.geometry.natural_width = size.width;
+    probe.geometry.natural_height = size.height;
+  } catch (const std::runtime_error& error) {
+    probe.problem = std::string("display size unknown: ") + error.what();
+    return probe;
+  }
+  if (!probe.record_size) {
+    probe.problem = "unknown CPU ABI \"" + probe.abi + "\"";
+  } else if (!probe.writable) {
+    probe.problem = device.node + " is not writable by the shell";
+  }
+  return probe;
+}
+
+HealthCheck check_fast_tap(TouchShell& shell, const TouchProbe& probe) {
+  const TouchDevice& device = *probe.touchscreen;
+  const AxisPoint point{outside(device.x), outside(device.y)};
+  const auto down = down_events(device, point, 0x7fff);
+  const auto up = up_events(device);
+  const std::string command =
+      fast_tap_command(device.node, encode_records(down, *probe.record_size),
+                       encode_records(up, *probe.record_size), kTapHoldSeconds);
+  const int expected = static_cast<int>(down.size() + up.size());
+  const std::string position = event_line({kEvAbs, kAbsMtPositionX, point.x});
+  std::string detail;
+  for (int attempt = 0; attempt < kHealthCheckTries; ++attempt) {
+    auto listener =
+        shell.start(fmt::format("getevent -c {} {}", expected, device.node), kHealthCheckBudgetS);
+    const std::string answer = trimmed(shell.run(command));
+    const std::string seen = listener->collect();
+    if (answer != kFastTapDone) {
+      std::string shown = answer.substr(0, 120);
+      return {false, "the written tap failed: " + (shown.empty() ? "no answer" : shown)};
+    }
+    if (seen.find(position) != std::string::npos && count_lines(seen) >= expected)
+      return {true, "confirmed by getevent"};
+    detail = fmt::format("getevent saw {} of {} events", count_lines(seen), expected);
+  }
+  return {false, detail};
+}
+
+std::string describe_probe(const TouchProbe& p) {
+  std::string text =
+      fmt::format("Android {}, ABI {}", p.android_release.empty() ? "?" : p.android_release,
+                  p.abi.empty() ? "?" : p.abi);
+  if (p.touchscreen) {
+    const TouchDevice& d = *p.touchscreen;
+    text += fmt::format(
+        "; touchscreen {} \"{}\" type {}{}, x {}..{}, y {}..{}, {}; display {}x{} rotation {}",
+        d.node, d.name, d.protocol == Protocol::type_b ? "B" : "A", d.direct ? " direct" : "",
+        d.x.min, d.x.max, d.y.min, d.y.max, p.writable ? "writable" : "not writable",
+        p.geometry.natural_width, p.geometry.natural_height, p.geometry.rotation * 90);
+  }
+  return text;
+}
+
+void TapPath::choose_locked() {
+  if (chosen_) return;
+  chosen_ = true;
+  try {
+    probe_ = probe_touch(shell_);
+  } catch (const std::exception& error) {
+    reason_ = std::string("probe failed: ") + error.what();
+    return;
+  }
+  if (!probe_.usable()) {
+    reason_ = probe_.problem;
+    return;
+  }
+  try {
+    HealthCheck check = check_fast_tap(shell_, probe_);
+    fast_ = check.passed;
+    reason_ = check.detail;
+  } catch (const std::exception& error) {
+    reason_ = std::string("health check failed: ") + error.what();
+  }
+}
+
+bool TapPath::write_tap_locked(int x, int y) {
+  const TouchDevice& device = *probe_.touchscreen;
+  const AxisPoint at = display_to_axes(x, y, probe_.geometry);
+  const std::int32_t id = next_tracking_id_;
+  next_tracking_id_ = next_tracking_id_ >= 0xfffe ? 1 : next_tracking_id_ + 1;
+  const std::string command = fast_tap_command(
+      device.node, encode_records(down_events(device, at, id), *probe_.record_size),
+      encode_records(up_events(device), *probe_.record_size), kTapHoldSeconds);
+  try {
+    return trimmed(shell_.run(command)) == kFastTapDone;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TapPath::tap(int x, int y) {
+  std::lock_guard lock(mutex_);
+  choose_locked();
+  if (fast_) {
+    if (write_tap_locked(x, y)) return;
+    fast_ = false;
+    reason_ = "a written tap failed";
+  }
+  shell_.run(host_protocol::tap_command(x, y));
+}
+
+bool TapPath::fast() {
+  std::lock_guard lock(mutex_);
+  choose_locked();
+  return fast_;
+}
+
+std::string TapPath::description() {
+  std::lock_guard lock(mutex_);
+  choose_locked();
+  std::string path = fast_ ? "tap path: written touch events (" + reason_ + ")"
+                           : "tap path: input tap (" + reason_ + ")";
+  return path + "; " + describe_probe(probe_);
+}
+
+}  // namespace ravelin::touch
+
+namespace ravelin::touch {
+TouchProbe TapPath::probe() {
+  std::lock_guard lock(mutex_);
+  choose_locked();
+  return probe_;
+}
+}  // namespace ravelin::touch
