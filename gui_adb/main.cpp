@@ -1,20 +1,38 @@
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
 #include <QApplication>
 
+#include "bot_engine_adb/single_thread_ocr.h"
+#include "gui_adb/background_threads.h"
+#include "gui_adb/dry_run_environment.h"
 #include "gui_adb/panel_style.h"
 #include "gui_adb/ravelin_adb_gui.h"
 #include "gui_adb/update/startup.h"
 
 int main(int argc, char** argv) {
+  ravelin::ensure_single_thread_ocr(argc, argv);
   QApplication app(argc, argv);
-  return ravelin::update::run_startup({
+  const ravelin::run_control::RunEnvironment environment = ravelin::gui::with_dry_run_variables(
+      {}, std::getenv("RAVELIN_ADB_SERVER"), std::getenv("RAVELIN_TIME_SCALE"), std::cerr);
+  const int status = ravelin::update::run_startup({
       .apply_dark_appearance = [&app] { ravelin::gui::apply_dark_appearance(app); },
       .check_for_update = {},  // the build's update check
       .run_panel =
-          [](const std::filesystem::path& folder) {
+          [&environment](const std::filesystem::path& folder) {
             ravelin::gui::PanelDeps deps;
             deps.program_folder = folder;
+            deps.run_environment = environment;
             ravelin::gui::RavelinAdbGUI panel(std::move(deps));
             panel.run();
           },
   });
+  // The window is closed and the run asked to stop. A worker may still be inside a long step:
+  // end here, without running the static destructors under its feet.
+  if (ravelin::gui::background_threads_alive() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -17,6 +17,7 @@
 #include "bot_engine_adb/template_catalogue.h"
 #include "gui_adb/log_poster.h"
 #include "gui_adb/settings/settings_file.h"
+#include "gui_adb/task_poster.h"
 #include "platform/process.h"
 
 namespace ravelin::gui {
@@ -40,6 +41,8 @@ PanelDeps with_defaults(PanelDeps deps) {
   if (!deps.list_troops) deps.list_troops = [folder] { return list_available_troops(folder); };
   if (!deps.list_heroes) deps.list_heroes = [folder] { return list_available_heroes(folder); };
   if (!deps.list_spells) deps.list_spells = [folder] { return list_available_spells(folder); };
+  if (deps.run_environment.program_folder.empty()) deps.run_environment.program_folder = folder;
+  if (!deps.run_steps) deps.run_steps = run_steps_through(deps.run_environment);
   return deps;
 }
 
@@ -57,13 +60,19 @@ RavelinAdbGUI::RavelinAdbGUI(PanelDeps deps)
   if (!deps_.dialogs) deps_.dialogs = message_box_dialogs(root.get());
   poster_ = std::make_shared<LogPoster>(root.get(),
                                         [this](const std::string& line) { _append_log(line); });
+  tasks_ = std::make_shared<TaskPoster>(root.get());
   build_ui();
   load_config();
 }
 
 RavelinAdbGUI::~RavelinAdbGUI() {
-  // Lines posted from now on are dropped; those still queued go with the window.
+  // Lines and tasks posted from now on are dropped; those still queued go with the window.
   poster_->detach();
+  tasks_->detach();
+  // The program ends with the window: ask the run to stop, which costs nothing, and wait for
+  // no thread.
+  if (current_ticket_) current_ticket_->cancel();
+  if (std::shared_ptr<RavelinAdb> engine = bot.load()) engine->stop();
   // An open popup goes first, while the summary box it may rebuild still exists.
   delete popup_.data();
   root.reset();
@@ -178,7 +187,7 @@ void RavelinAdbGUI::_build_units_tab(QWidget* tab) {
   pack(interval_row, wall_upgrade_interval, {10, 10});
 
   try_wall_upgrade_btn = _flat_button(
-      walls, QStringLiteral("🧪 Şimdi Dene"), nullptr,
+      walls, QStringLiteral("🧪 Şimdi Dene"), [this] { test_wall_upgrade_now(); },
       ButtonLook{CARD_HOVER, TRY_NOW_HOVER, FONT_SMALL, 130, 30, 10}, {0, 0, 10, 0}, Anchor::left);
   try_wall_upgrade_btn->setObjectName(QStringLiteral("try_wall_upgrade_btn"));
 
@@ -218,16 +227,17 @@ void RavelinAdbGUI::_build_status_tab(QWidget* tab) {
   pack(status, log_frame, {}, true);
 
   QFrame* run_row = button_row(tab, {0, 0, 18, 18});
-  start_btn = _flat_button(run_row, QStringLiteral("🚀 BAŞLAT"), nullptr,
+  start_btn = _flat_button(run_row, QStringLiteral("🚀 BAŞLAT"), [this] { start_bot(); },
                            ButtonLook{GREEN, GREEN_HOVER, FONT_RUN_BUTTON, 170, 48, 10}, {8, 8});
   start_btn->setObjectName(QStringLiteral("start_btn"));
-  stop_btn = _flat_button(run_row, QStringLiteral("⏹ DURDUR"), nullptr,
+  stop_btn = _flat_button(run_row, QStringLiteral("⏹ DURDUR"), [this] { stop_bot(); },
                           ButtonLook{RED, RED_HOVER, FONT_RUN_BUTTON, 170, 48, 10}, {8, 8});
   stop_btn->setObjectName(QStringLiteral("stop_btn"));
   stop_btn->setEnabled(false);
 
   restart_bluestacks_btn =
-      _flat_button(tab, QStringLiteral("🔁 BlueStacks'i Şimdi Yeniden Başlat"), nullptr,
+      _flat_button(tab, QStringLiteral("🔁 BlueStacks'i Şimdi Yeniden Başlat"),
+                   [this] { restart_bluestacks_now(); },
                    ButtonLook{ORANGE, ORANGE_HOVER, FONT_SMALL_BOLD, 280, 36, 10}, {0, 0, 0, 16});
   restart_bluestacks_btn->setObjectName(QStringLiteral("restart_bluestacks_btn"));
 }

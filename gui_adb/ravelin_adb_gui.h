@@ -1,6 +1,6 @@
 #pragma once
 // The control panel: the one main window, its fields, log box and statistics line, the unit
-// selection lists and the settings file's load and save.
+// selection lists, the settings file's load and save, and the run controls.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -15,7 +15,10 @@
 #include "gui_adb/dialogs.h"
 #include "gui_adb/multiselect_popup.h"
 #include "gui_adb/panel_builders.h"
+#include "gui_adb/run_steps.h"
+#include "gui_adb/run_ticket.h"
 #include "gui_adb/settings/panel_fields.h"
+#include "gui_adb/settings/run_settings.h"
 #include "gui_adb/settings/selection_map.h"
 
 class QCheckBox;
@@ -35,6 +38,7 @@ class RavelinAdb;
 namespace ravelin::gui {
 
 class LogPoster;
+class TaskPoster;
 
 using ListNames = std::function<std::vector<std::string>()>;
 
@@ -46,6 +50,11 @@ struct PanelDeps {
   ListNames list_troops;
   ListNames list_heroes;
   ListNames list_spells;
+  // Where bot runs find the ADB server and the emulator, and how fast their time runs; an
+  // empty program folder is the panel's.
+  run_control::RunEnvironment run_environment;
+  // Default: the real steps through `run_environment`.
+  std::shared_ptr<RunSteps> run_steps;
 };
 
 class RavelinAdbGUI {
@@ -71,6 +80,14 @@ class RavelinAdbGUI {
 
   void save_config();
   void load_config();
+
+  // Run controls, GUI thread.
+  void start_bot();
+  void stop_bot();
+  // One refresh of the statistics line; schedules the next one 2000 ms later.
+  void update_stats_loop();
+  void test_wall_upgrade_now();
+  void restart_bluestacks_now();
 
   // Unit selection lists.
   QFrame* _build_multiselect(QWidget* parent, const QString& title,
@@ -99,8 +116,10 @@ class RavelinAdbGUI {
   const std::filesystem::path CONFIG_PATH;
 
   std::unique_ptr<QWidget> root;
-  // The engine of the most recent run; none until a run has built one.
-  std::atomic<std::shared_ptr<RavelinAdb>> bot;
+  // Shared with the workers, which may outlive the panel; `bot` is its content.
+  const std::shared_ptr<EngineSlot> bot_slot = std::make_shared<EngineSlot>();
+  // The engine of the most recent run; none until a run has built one. Never cleared.
+  EngineSlot& bot = *bot_slot;
   settings::Selections unit_selections;
   settings::SelectionMap& troop_vars = unit_selections.troops;
   settings::SelectionMap& hero_vars = unit_selections.heroes;
@@ -135,9 +154,17 @@ class RavelinAdbGUI {
   void _build_units_tab(QWidget* tab);
   void _build_status_tab(QWidget* tab);
   void _show_fields(const settings::PanelFields& fields);
+  // Start's step 5; false (with an error box) when the file cannot be used.
+  bool _read_drop_points(settings::RunSettings& run);
+  void _start_worker(const settings::RunSettings& run);
+  void _set_run_buttons(bool running);
 
   PanelDeps deps_;
   std::shared_ptr<LogPoster> poster_;
+  std::shared_ptr<TaskPoster> tasks_;
+  // Numbers accepted Starts; a worker's button resets count only while its run is the latest.
+  int current_run_ = 0;
+  std::shared_ptr<RunTicket> current_ticket_;
   QPointer<MultiselectPopup> popup_;
 };
 
