@@ -51,7 +51,10 @@ HttpsTransfer::HttpsTransfer(const std::string& url, const HttpsOptions& options
       set_option(curl_, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     } else {
 #ifdef _WIN32
-      set_option(curl_, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+      // Schannel with the Windows store. Revocation is still checked, but a revocation server
+      // that cannot be reached (captive portals, strict firewalls) does not fail the check.
+      set_option(curl_, CURLOPT_SSL_OPTIONS,
+                 static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
 #endif
     }
     const auto timeout_ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_);

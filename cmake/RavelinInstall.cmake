@@ -1,0 +1,43 @@
+# `cmake --install` makes the program folder, the content of the portable release zip:
+#   Ravelin(.exe), RavelinUpdater(.exe), the DLLs they need (Windows), the Qt plugins (through
+#   Qt's deploy script), tessdata/eng.traineddata, and an empty images_adb/ with askerler/,
+#   kahramanlar/ and buyuler/. No settings file: the user's config_adb.json is never shipped,
+#   so an update can never overwrite it.
+# Everything lies at the top of the prefix: the folder is the program folder.
+foreach(program Ravelin RavelinUpdater)
+  if(NOT TARGET ${program})
+    message(FATAL_ERROR "install: the program ${program} is not part of this build")
+  endif()
+endforeach()
+
+if(WIN32)
+  install(TARGETS Ravelin RavelinUpdater RUNTIME_DEPENDENCY_SET ravelin_dlls RUNTIME DESTINATION .)
+  # The DLLs of vcpkg's packages, found next to their import libraries; Windows' own stay out.
+  set(dll_folders "$<TARGET_FILE_DIR:Ravelin>")
+  if(VCPKG_INSTALLED_DIR AND VCPKG_TARGET_TRIPLET)
+    list(APPEND dll_folders "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin")
+  endif()
+  install(RUNTIME_DEPENDENCY_SET ravelin_dlls
+          DESTINATION .
+          DIRECTORIES ${dll_folders}
+          PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+          POST_EXCLUDE_REGEXES "[/\\\\][Ss]ystem32[/\\\\]" "[/\\\\][Ww]indows[/\\\\]")
+  # Qt's plugins (platforms/qwindows.dll, styles, image formats) and Qt's own DLLs.
+  qt_generate_deploy_app_script(TARGET Ravelin OUTPUT_SCRIPT ravelin_qt_deploy
+                                NO_TRANSLATIONS NO_COMPILER_RUNTIME)
+  install(SCRIPT "${ravelin_qt_deploy}")
+  # The C++ runtime (MSVC's redistributable DLLs) next to the programs: the folder runs on a
+  # machine that never had Visual Studio.
+  set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+  set(CMAKE_INSTALL_UCRT_LIBRARIES OFF)
+  include(InstallRequiredSystemLibraries)
+else()
+  install(TARGETS Ravelin RavelinUpdater RUNTIME DESTINATION .)
+endif()
+
+if(EXISTS "${RAVELIN_TESSDATA_FILE}")
+  install(FILES "${RAVELIN_TESSDATA_FILE}" DESTINATION tessdata RENAME eng.traineddata)
+endif()
+foreach(folder askerler kahramanlar buyuler)
+  install(DIRECTORY DESTINATION "images_adb/${folder}")
+endforeach()
