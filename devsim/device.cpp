@@ -1,10 +1,36 @@
 #include "devsim/device.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace devsim {
 
 Device::Device(int width, int height, SimApp& app, EventLog& events, SteadyNow now)
-    : width_(width), height_(height), app_(app), events_(events), now_(std::move(now)) {
+    : width_(width),
+      height_(height),
+      app_(app),
+      events_(events),
+      now_(std::move(now)),
+      touch_(width, height) {
   booted_at_ = now_();
+  touch_.on_tap([this](int x, int y) {
+    events_.emit("tap", {{"x", x}, {"y", y}, {"source", "touchscreen"}});
+    app_.tap(x, y);
+  });
+  touch_.on_drop([this](std::int32_t raw_x, std::int32_t raw_y) {
+    events_.emit("touch_dropped", {{"raw_x", raw_x}, {"raw_y", raw_y}});
+  });
+}
+
+void Device::set_timing(double speed, double input_cost_ms) {
+  speed_ = speed > 0 ? speed : 1.0;
+  input_cost_ms_ = std::max(0.0, input_cost_ms);
+}
+
+void Device::pause(double seconds) const {
+  constexpr double kLongestRealPause = 10.0;
+  const double real = std::clamp(seconds / speed_, 0.0, kLongestRealPause);
+  std::this_thread::sleep_for(std::chrono::duration<double>(real));
 }
 
 void Device::boot_for(double seconds) {

@@ -8,6 +8,7 @@
 
 #include "devsim/event_log.h"
 #include "devsim/sim_app.h"
+#include "devsim/touch_node.h"
 
 namespace devsim {
 
@@ -32,6 +33,17 @@ class Device {
   void garble_next_capture() { garble_next_capture_ = true; }
   bool take_capture_fault() { return garble_next_capture_.exchange(false); }
 
+  // The touchscreen node; its taps reach the app and the events log.
+  TouchNode& touch() { return touch_; }
+
+  // How fast device time runs against real time (the app's --speed), and the start-up cost of
+  // each `input` command in device milliseconds.
+  void set_timing(double speed, double input_cost_ms);
+  double input_cost_ms() const { return input_cost_ms_; }
+  // Waits `seconds` of device time, really (scaled by the speed); capped so that no command
+  // holds a stream thread for long.
+  void pause(double seconds) const;
+
  private:
   int width_;
   int height_;
@@ -41,6 +53,9 @@ class Device {
   mutable std::mutex mutex_;
   std::chrono::steady_clock::time_point booted_at_;
   std::atomic<bool> garble_next_capture_ = false;
+  TouchNode touch_;
+  std::atomic<double> speed_ = 1.0;
+  std::atomic<double> input_cost_ms_ = 0.0;
 };
 
 }  // namespace devsim

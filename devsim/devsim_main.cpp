@@ -103,6 +103,8 @@ int run_device(const DeviceOptions& options) {
 
   Device device(options.size.width, options.size.height, *app, events);
   device.boot_for(options.boot_seconds);
+  device.touch().configure(options.touch);
+  device.set_timing(options.speed, options.input_cost_ms);
   DeviceServer server(device, options.port);
   ControlCommands commands(device, server);
   Lifecycle lifecycle;
@@ -131,7 +133,13 @@ int run_device(const DeviceOptions& options) {
                         {"app", app_options.name},
                         {"seed", app_options.seed},
                         {"speed", options.speed},
-                        {"boot", options.boot_seconds}});
+                        {"boot", options.boot_seconds},
+                        {"touch",
+                         {{"node", device.touch().path()},
+                          {"type", options.touch.type_b ? "b" : "a"},
+                          {"writable", options.touch.writable},
+                          {"rotation", options.touch.rotation}}},
+                        {"input_cost_ms", options.input_cost_ms}});
   server.start();
   if (control) control->start();
   scenario.start();

@@ -113,6 +113,26 @@ DeviceOptions parse_device_options(const std::vector<std::string>& args) {
         throw UsageError("--app-option: expected NAME=VALUE, got \"" + setting + "\"");
       }
       options.app_settings[setting.substr(0, equals)] = setting.substr(equals + 1);
+    } else if (name == "--touch-node") {
+      options.touch.node_number = static_cast<int>(parse_positive(name, reader.value(), 0, 99));
+    } else if (name == "--touch-type") {
+      const std::string type = reader.value();
+      if (type != "a" && type != "b") throw UsageError("--touch-type: expected a or b");
+      options.touch.type_b = type == "b";
+    } else if (name == "--touch-x" || name == "--touch-y") {
+      const std::string text = reader.value();
+      auto range = parse_touch_range(text);
+      if (!range)
+        throw UsageError(name + ": expected MIN:MAX with MIN < MAX, got \"" + text + "\"");
+      (name == "--touch-x" ? options.touch.x : options.touch.y) = *range;
+    } else if (name == "--touch-writable") {
+      options.touch.writable = true;
+    } else if (name == "--rotation") {
+      const double turns = parse_positive(name, reader.value(), 0, 3);
+      if (turns != static_cast<int>(turns)) throw UsageError("--rotation: expected 0, 1, 2 or 3");
+      options.touch.rotation = static_cast<int>(turns);
+    } else if (name == "--input-cost-ms") {
+      options.input_cost_ms = parse_positive(name, reader.value(), 0, 10000);
     } else {
       throw UsageError("unknown option \"" + name + "\"");
     }
@@ -142,6 +162,12 @@ std::string device_usage() {
       "  --speed F           the app's clock runs F times faster (default 1)\n"
       "  --boot S            sys.boot_completed reads 0 for the first S seconds\n"
       "  --app-option N=V    a setting for the app (repeatable)\n"
+      "  --touch-node N      the touchscreen is /dev/input/eventN (default 2)\n"
+      "  --touch-type a|b    multi-touch protocol type (default b)\n"
+      "  --touch-x MIN:MAX   raw X range (default 0:32767); --touch-y likewise\n"
+      "  --touch-writable    the shell may write touch events into the node\n"
+      "  --rotation R        display turned by R quarter turns (0-3, default 0)\n"
+      "  --input-cost-ms MS  start-up time of each input command, in device time (default 0)\n"
       "  --help              this text\n"
       "\n"
       "control and scenario commands:\n"

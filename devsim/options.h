@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "devsim/touch_node.h"
+
 namespace devsim {
 
 class UsageError : public std::runtime_error {
@@ -33,6 +35,9 @@ struct DeviceOptions {
   // Empty: the default app.
   std::string app;
   std::map<std::string, std::string> app_settings;
+  TouchConfig touch;
+  // Device milliseconds each `input` command takes to start.
+  double input_cost_ms = 0;
   bool help = false;
 };
 

@@ -1,13 +1,16 @@
 #include "devsim/shell_commands.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "devsim/screencap.h"
+#include "devsim/shell_script.h"
 #include "devsim/shell_words.h"
 
 namespace devsim {
@@ -50,6 +53,8 @@ int input_usage_error(const std::string& command, ShellOutput& output) {
 }
 
 int run_input(const Args& args, Device& device, ShellOutput& output) {
+  // Every call starts a VM on a real device before it does anything.
+  device.pause(device.input_cost_ms() / 1000.0);
   std::size_t first = 1;
   if (args.size() > first && args[first] == "touchscreen") ++first;
   if (args.size() <= first) return input_usage_error("", output);
@@ -169,8 +174,8 @@ int run_getprop(const Args& args, Device& device, ShellOutput& output) {
 
 int run_wm(const Args& args, Device& device, ShellOutput& output) {
   if (args.size() == 2 && args[1] == "size") {
-    output.out("Physical size: " + std::to_string(device.width()) + "x" +
-               std::to_string(device.height()) + "\n");
+    output.out("Physical size: " + std::to_string(device.touch().natural_width()) + "x" +
+               std::to_string(device.touch().natural_height()) + "\n");
     return 0;
   }
   output.err(args.size() < 2 ? "Error: no command given\n"
@@ -178,11 +183,217 @@ int run_wm(const Args& args, Device& device, ShellOutput& output) {
   return 255;
 }
 
+// printf FORMAT [ARG...]: the escapes \\, \a \b \f \n \r \t \v, \NNN octal and %% in the
+// format; %s and %d take the arguments. Enough for the shell lines a client sends.
+int run_printf(const Args& args, Device&, ShellOutput& output) {
+  if (args.size() < 2) {
+    output.err("printf: Needs 1 argument\n");
+    return 1;
+  }
+  const std::string& format = args[1];
+  std::string out;
+  std::size_t next_arg = 2;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c == '\\' && i + 1 < format.size()) {
+      char e = format[++i];
+      if (e >= '0' && e <= '7') {
+        int value = 0;
+        for (int digits = 0;
+             digits < 3 && i < format.size() && format[i] >= '0' && format[i] <= '7'; ++digits, ++i)
+          value = value * 8 + (format[i] - '0');
+        --i;
+        out.push_back(static_cast<char>(value & 0xff));
+        continue;
+      }
+      static const std::map<char, char> escapes = {{'\\', '\\'}, {'a', '\a'}, {'b', '\b'},
+                                                   {'f', '\f'},  {'n', '\n'}, {'r', '\r'},
+                                                   {'t', '\t'},  {'v', '\v'}, {'"', '"'}};
+      auto found = escapes.find(e);
+      if (found == escapes.end()) {
+        out.push_back('\\');
+        out.push_back(e);
+      } else {
+        out.push_back(found->second);
+      }
+    } else if (c == '%' && i + 1 < format.size()) {
+      char f = format[++i];
+      if (f == '%') {
+        out.push_back('%');
+      } else if (f == 's' || f == 'd') {
+        if (next_arg < args.size()) out += args[next_arg++];
+      } else {
+        output.err(std::string("printf: bad %") + f + "\n");
+        return 1;
+      }
+    } else {
+      out.push_back(c);
+    }
+  }
+  output.out(out);
+  return 0;
+}
+
+int run_echo(const Args& args, Device&, ShellOutput& output) {
+  std::string line;
+  for (std::size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
+  output.out(line + "\n");
+  return 0;
+}
+
+int run_sleep(const Args& args, Device& device, ShellOutput& output) {
+  double seconds = 0;
+  const std::string text = args.size() == 2 ? args[1] : "";
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(seconds >= 0) ||
+      seconds > 60) {
+    output.err("sleep: usage: sleep SECONDS (0 to 60 on this device)\n");
+    return 1;
+  }
+  device.pause(seconds);
+  return 0;
+}
+
+// test / [: the file checks a client asks about (-e, -r, -w, -c) on the device's known paths.
+int run_test(const Args& args, Device& device, ShellOutput& output) {
+  Args words(args.begin() + 1, args.end());
+  if (args[0] == "[") {
+    if (words.empty() || words.back() != "]") {
+      output.err("[: missing ]\n");
+      return 2;
+    }
+    words.pop_back();
+  }
+  if (words.size() != 2 || words[0].size() != 2 || words[0][0] != '-') {
+    output.err(args[0] + ": this device's test knows only -e -r -w -c FILE\n");
+    return 2;
+  }
+  const bool is_touch = words[1] == device.touch().path();
+  const bool exists = is_touch || words[1] == "/dev/null";
+  switch (words[0][1]) {
+    case 'e':
+    case 'r':
+    case 'c':
+      return exists ? 0 : 1;
+    case 'w':
+      return (is_touch && device.touch().writable()) || words[1] == "/dev/null" ? 0 : 1;
+    default:
+      output.err(args[0] + ": unknown operand " + words[0] + "\n");
+      return 2;
+  }
+}
+
+std::string event_text(const RawEvent& e) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%04x %04x %08x\n", e.type, e.code,
+                static_cast<unsigned>(e.value));
+  return line;
+}
+
+// getevent -p lists the devices; getevent -c N [NODE] prints the next N events of the
+// touchscreen (this device's only node that sees any).
+int run_getevent(const Args& args, Device& device, ShellOutput& output) {
+  constexpr auto kLongestWait = std::chrono::seconds(5);
+  if (args.size() == 2 && args[1] == "-p") {
+    output.out(device.touch().listing());
+    return 0;
+  }
+  long long count = 0;
+  std::string node;
+  if ((args.size() == 3 || args.size() == 4) && args[1] == "-c") {
+    auto [end, error] = std::from_chars(args[2].data(), args[2].data() + args[2].size(), count);
+    if (error != std::errc() || end != args[2].data() + args[2].size()) count = 0;
+    if (args.size() == 4) node = args[3];
+  }
+  if (count < 1 || count > 10000) {
+    output.err("Usage: getevent [-p] [-c count] [device]\n");
+    return 1;
+  }
+  if (!node.empty() && node != device.touch().path()) {
+    output.err("could not open " + node + ", No such file or directory\n");
+    return 1;
+  }
+  const std::string prefix = node.empty() ? device.touch().path() + ": " : "";
+  for (const RawEvent& e :
+       device.touch().wait_for_events(static_cast<std::size_t>(count), kLongestWait))
+    output.out(prefix + event_text(e));
+  return 0;
+}
+
+int run_dumpsys(const Args& args, Device& device, ShellOutput& output) {
+  if (args.size() != 2 || args[1] != "input") {
+    output.err("Can't find service: " + (args.size() > 1 ? args[1] : std::string()) + "\n");
+    return 1;
+  }
+  const TouchConfig c = device.touch().config();
+  output.out(
+      "INPUT MANAGER (dumpsys input)\n\nInput Reader State:\n  Device 3: bst_touchscreen\n"
+      "    Touch Input Mapper (mode=direct):\n      SurfaceWidth: " +
+      std::to_string(device.width()) +
+      "px\n      SurfaceHeight: " + std::to_string(device.height()) +
+      "px\n      SurfaceOrientation: " + std::to_string(c.rotation) + "\n");
+  return 0;
+}
+
 const std::map<std::string, Program>& programs() {
-  static const std::map<std::string, Program> table = {
-      {"getprop", run_getprop}, {"input", run_input},         {"monkey", run_monkey},
-      {"pidof", run_pidof},     {"screencap", run_screencap}, {"wm", run_wm}};
+  static const std::map<std::string, Program> table = {{"[", run_test},
+                                                       {"dumpsys", run_dumpsys},
+                                                       {"echo", run_echo},
+                                                       {"getevent", run_getevent},
+                                                       {"getprop", run_getprop},
+                                                       {"input", run_input},
+                                                       {"monkey", run_monkey},
+                                                       {"pidof", run_pidof},
+                                                       {"printf", run_printf},
+                                                       {"screencap", run_screencap},
+                                                       {"sleep", run_sleep},
+                                                       {"test", run_test},
+                                                       {"wm", run_wm}};
   return table;
+}
+
+}  // namespace
+
+namespace {
+
+// What a command writes to its standard output, kept for a redirection.
+class CapturedStdout final : public ShellOutput {
+ public:
+  explicit CapturedStdout(ShellOutput& errors) : errors_(errors) {}
+  void out(std::string_view bytes) override { bytes_.append(bytes); }
+  void err(std::string_view bytes) override { errors_.err(bytes); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  ShellOutput& errors_;
+  std::string bytes_;
+};
+
+int run_program(const Args& args, Device& device, ShellOutput& output) {
+  auto program = programs().find(args[0]);
+  if (program == programs().end()) {
+    output.err("/system/bin/sh: " + args[0] + ": not found\n");
+    return kExitNotFound;
+  }
+  return program->second(args, device, output);
+}
+
+// "> FILE": /dev/null and the touchscreen node are the only files the shell may write.
+int run_redirected(const ShellStep& step, Device& device, ShellOutput& output) {
+  const std::string& file = *step.output_file;
+  const bool is_touch = file == device.touch().path();
+  if (file != "/dev/null" && !(is_touch && device.touch().writable())) {
+    output.err("/system/bin/sh: can't create " + file + ": Permission denied\n");
+    return 1;
+  }
+  CapturedStdout captured(output);
+  int status = step.words.empty() ? 0 : run_program(step.words, device, captured);
+  // One write(2) of everything the command printed, as printf does at its exit.
+  if (is_touch && !captured.bytes().empty() && !device.touch().write(captured.bytes())) {
+    output.err(step.words.front() + ": write error: Invalid argument\n");
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace
@@ -190,14 +401,13 @@ const std::map<std::string, Program>& programs() {
 int run_shell_command(std::string_view line, Device& device, ShellOutput& output) {
   int status = 0;
   try {
-    Args args = split_shell_words(line);
-    if (!args.empty()) {
-      auto program = programs().find(args[0]);
-      if (program == programs().end()) {
-        output.err("/system/bin/sh: " + args[0] + ": not found\n");
-        status = kExitNotFound;
-      } else {
-        status = program->second(args, device, output);
+    for (const ShellStep& step : parse_shell_script(line)) {
+      if (step.join == ShellStep::Join::if_ok && status != 0) continue;
+      if (step.join == ShellStep::Join::if_failed && status == 0) continue;
+      if (step.output_file) {
+        status = run_redirected(step, device, output);
+      } else if (!step.words.empty()) {
+        status = run_program(step.words, device, output);
       }
     }
   } catch (const ShellSyntaxError& error) {

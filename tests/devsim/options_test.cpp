@@ -35,7 +35,19 @@ TEST(DeviceOptions, DefaultsAndEveryOption) {
                                             "--app-option",
                                             "a=1",
                                             "--app-option",
-                                            "b==2"});
+                                            "b==2",
+                                            "--touch-node",
+                                            "7",
+                                            "--touch-type",
+                                            "a",
+                                            "--touch-x",
+                                            "-5:4090",
+                                            "--touch-y=0:99",
+                                            "--touch-writable",
+                                            "--rotation",
+                                            "3",
+                                            "--input-cost-ms",
+                                            "500"});
   EXPECT_EQ(all.port, 5600);
   EXPECT_EQ(all.size.width, 1280);
   EXPECT_EQ(all.size.height, 720);
@@ -47,6 +59,16 @@ TEST(DeviceOptions, DefaultsAndEveryOption) {
   EXPECT_DOUBLE_EQ(all.boot_seconds, 3.0);
   EXPECT_EQ(all.app, "test-pattern");
   EXPECT_EQ(all.app_settings, (std::map<std::string, std::string>{{"a", "1"}, {"b", "=2"}}));
+  EXPECT_EQ(all.touch.node_number, 7);
+  EXPECT_FALSE(all.touch.type_b);
+  EXPECT_EQ(all.touch.x.min, -5);
+  EXPECT_EQ(all.touch.x.max, 4090);
+  EXPECT_EQ(all.touch.y.max, 99);
+  EXPECT_TRUE(all.touch.writable);
+  EXPECT_EQ(all.touch.rotation, 3);
+  EXPECT_DOUBLE_EQ(all.input_cost_ms, 500.0);
+  EXPECT_TRUE(defaults.touch.type_b);
+  EXPECT_FALSE(defaults.touch.writable);
   EXPECT_TRUE(parse_device_options({"--help"}).help);
 }
 
@@ -57,6 +79,10 @@ TEST(DeviceOptions, BadValuesNameTheOption) {
   };
   const std::vector<Case> cases = {
       {{"--size", "0x900"}, "bad size \"0x900\""},
+      {{"--touch-x", "10:10"}, "--touch-x: expected MIN:MAX"},
+      {{"--touch-type", "c"}, "--touch-type: expected a or b"},
+      {{"--rotation", "1.5"}, "--rotation: expected 0, 1, 2 or 3"},
+      {{"--input-cost-ms", "-1"}, "--input-cost-ms: \"-1\" is not a number"},
       {{"--size", "1600*900"}, "bad size \"1600*900\": expected WxH"},
       {{"--size", "5000x900"}, "bad size \"5000x900\""},
       {{"--size", "x900"}, "bad size \"x900\""},

@@ -39,7 +39,15 @@ TEST_F(ShellCommands, AnswersLikeTheDeviceShell) {
       {"'not here' x", 127, "", "/system/bin/sh: not here: not found\n"},
       {"", 0, "", ""},
       {"wm density", 255, "", "Error: unknown command 'density'\n"},
-      {"pidof x; reboot", 2, "", "/system/bin/sh: syntax error: unsupported syntax ';'\n"},
+      {"pidof x | reboot", 2, "", "/system/bin/sh: syntax error: unsupported syntax '|'\n"},
+      {"pidof x; reboot", 127, "", "/system/bin/sh: reboot: not found\n"},
+      {"pidof x && echo yes || echo no", 0, "no\n", ""},
+      {"echo a && echo 'b;c' ; echo \"d&&e\"", 0, "a\nb;c\nd&&e\n", ""},
+      {"echo x > /sdcard/f && echo no", 1, "",
+       "/system/bin/sh: can't create /sdcard/f: Permission denied\n"},
+      {"echo hidden > /dev/null", 0, "", ""},
+      {"&& echo x", 2, "", "/system/bin/sh: syntax error: an operator without a command\n"},
+      {"printf 'a\\101\\12%%\\\\'", 0, "aA\n%\\", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -51,7 +59,7 @@ TEST_F(ShellCommands, AnswersLikeTheDeviceShell) {
   // Every command line is on record with its status.
   auto shells = events_of_type(events_path_, "shell");
   ASSERT_EQ(shells.size(), cases.size());
-  EXPECT_EQ(shells[5]["command"], "ls /sdcard");
+  EXPECT_EQ(shells[5]["command"], "ls /sdcard");  // one record per line, not per command
   EXPECT_EQ(shells[5]["status"], 127);
 }
 
