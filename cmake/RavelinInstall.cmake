@@ -13,7 +13,7 @@ endforeach()
 if(WIN32)
   install(TARGETS Ravelin RavelinUpdater RUNTIME_DEPENDENCY_SET ravelin_dlls RUNTIME DESTINATION .)
   # The DLLs of vcpkg's packages, found next to their import libraries; Windows' own stay out.
-  set(dll_folders "$<TARGET_FILE_DIR:Ravelin>")
+  set(dll_folders "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   if(VCPKG_INSTALLED_DIR AND VCPKG_TARGET_TRIPLET)
     list(APPEND dll_folders "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin")
   endif()
@@ -22,7 +22,9 @@ if(WIN32)
           DIRECTORIES ${dll_folders}
           PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
           POST_EXCLUDE_REGEXES "[/\\\\][Ss]ystem32[/\\\\]" "[/\\\\][Ww]indows[/\\\\]")
-  # Qt's plugins (platforms/qwindows.dll, styles, image formats) and Qt's own DLLs.
+  # Qt's plugins (platforms/qwindows.dll, styles, image formats) and Qt's own DLLs. The deploy
+  # script needs QT_DEPLOY_SUPPORT, which find_package sets in the scope it is called in.
+  find_package(Qt6 REQUIRED COMPONENTS Core Widgets)
   qt_generate_deploy_app_script(TARGET Ravelin OUTPUT_SCRIPT ravelin_qt_deploy
                                 NO_TRANSLATIONS NO_COMPILER_RUNTIME)
   install(SCRIPT "${ravelin_qt_deploy}")

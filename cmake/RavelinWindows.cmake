@@ -5,9 +5,8 @@ if(NOT WIN32)
   return()
 endif()
 
+# Also for the targets that do not take ravelin_warnings (which sets it for ours).
 add_compile_options("$<$<CXX_COMPILER_ID:MSVC>:/utf-8>")
-# The wide Windows API by default; narrow calls go through the UTF-8 code page anyway.
-add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
 function(ravelin_windows_program target)
   if(NOT TARGET ${target})
