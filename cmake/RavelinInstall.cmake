@@ -22,12 +22,22 @@ if(WIN32)
           DIRECTORIES ${dll_folders}
           PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
           POST_EXCLUDE_REGEXES "[/\\\\][Ss]ystem32[/\\\\]" "[/\\\\][Ww]indows[/\\\\]")
-  # Qt's plugins (platforms/qwindows.dll, styles, image formats) and Qt's own DLLs. The deploy
-  # script needs QT_DEPLOY_SUPPORT, which find_package sets in the scope it is called in.
+  # Qt's own DLLs and plugins (platforms\qwindows.dll, styles, image formats) next to the
+  # programs, through Qt's deploy support (windeployqt). QT_DEPLOY_SUPPORT is set by
+  # find_package in the scope that calls it.
   find_package(Qt6 REQUIRED COMPONENTS Core Widgets)
-  qt_generate_deploy_app_script(TARGET Ravelin OUTPUT_SCRIPT ravelin_qt_deploy
-                                NO_TRANSLATIONS NO_COMPILER_RUNTIME)
-  install(SCRIPT "${ravelin_qt_deploy}")
+  set(qt_deploy "${CMAKE_CURRENT_BINARY_DIR}/deploy_ravelin_qt.cmake")
+  file(GENERATE OUTPUT "${qt_deploy}" CONTENT "
+include(\"${QT_DEPLOY_SUPPORT}\")
+qt_deploy_runtime_dependencies(
+  EXECUTABLE \"$<TARGET_FILE_NAME:Ravelin>\"
+  BIN_DIR .
+  LIB_DIR .
+  PLUGINS_DIR .
+  NO_TRANSLATIONS
+  NO_COMPILER_RUNTIME)
+")
+  install(SCRIPT "${qt_deploy}")
   # The C++ runtime (MSVC's redistributable DLLs) next to the programs: the folder runs on a
   # machine that never had Visual Studio.
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
