@@ -166,9 +166,8 @@ bool TapPath::fast() {
 std::string TapPath::description() {
   std::lock_guard lock(mutex_);
   choose_locked();
-  std::string path = fast_ ? "tap path: written touch events (" + reason_ + ")"
-                           : "tap path: input tap (" + reason_ + ")";
-  return path + "; " + describe_probe(probe_);
+  return fast_ ? "tap path: written touch events (" + reason_ + ")"
+               : "tap path: input tap (" + reason_ + ")";
 }
 
 }  // namespace ravelin::touch

@@ -65,6 +65,7 @@ class TapPath {
   void tap(int x, int y);
   // Probes now when not yet done; for reports.
   bool fast();
+  // "tap path: input tap (REASON)" or "tap path: written touch events (REASON)".
   std::string description();
   TouchProbe probe();
 

@@ -186,8 +186,9 @@ TapPathReport probe_tap_path(const std::string& host, int port, const std::strin
   HostDevice device(server, serial);
   TapPathReport report;
   report.fast = device.tap_path().fast();
-  report.description = device.tap_path().description();
+  report.path = device.tap_path().description();
   report.probe = device.tap_path().probe();
+  report.description = report.path + "; " + touch::describe_probe(report.probe);
   return report;
 }
 

@@ -11,7 +11,8 @@ namespace ravelin {
 struct TapPathReport {
   touch::TouchProbe probe;
   bool fast = false;        // written touch events; false: `input tap`
-  std::string description;  // one line, e.g. "tap path: written touch events (confirmed ...); ..."
+  std::string path;         // "tap path: written touch events (confirmed by getevent)"
+  std::string description;  // the path, then what the probe found; one line
 };
 
 // Probes `serial` through the ADB server at host:port as the client's own tap would, health check

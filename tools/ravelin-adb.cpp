@@ -6,9 +6,12 @@
 //   ravelin-adb [--server HOST:PORT] swipe SERIAL X1 Y1 X2 Y2 MS
 //   ravelin-adb [--server HOST:PORT] shell SERIAL CMD...
 //   ravelin-adb [--server HOST:PORT] devices
+//   ravelin-adb [--server HOST:PORT] probe SERIAL
 //
 // Only "connect" goes through AdbBridge (discovery, fallback). The other commands address the
 // serial as given and send exactly what they are told: no jitter, no retry, no other device.
+// "probe" shows the touchscreen found and the tap path the client takes; when the node is
+// writable its health check taps once just outside the display.
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -25,12 +28,14 @@
 
 #include "adb_bridge/adb_bridge.h"
 #include "adb_bridge/host_client.h"
+#include "adb_bridge/touch_probe.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: ravelin-adb [--server HOST:PORT] connect SERIAL | screencap SERIAL FILE.png | "
-    "tap SERIAL X Y | swipe SERIAL X1 Y1 X2 Y2 MS | shell SERIAL CMD... | devices";
+    "tap SERIAL X Y | swipe SERIAL X1 Y1 X2 Y2 MS | shell SERIAL CMD... | devices | "
+    "probe SERIAL";
 
 class UsageError : public std::runtime_error {
  public:
@@ -93,6 +98,14 @@ int run(const Server& server, const std::vector<std::string>& args) {
     expect_count(args, 2);
     ravelin::AdbBridge bridge(args[1], server.host, server.port);
     std::cout << bridge.current_serial() << ' ' << bridge.width << 'x' << bridge.height << '\n';
+    return 0;
+  }
+
+  if (command == "probe") {
+    expect_count(args, 2);
+    const ravelin::TapPathReport report =
+        ravelin::probe_tap_path(server.host, server.port, args[1]);
+    std::cout << ravelin::touch::describe_probe(report.probe) << '\n' << report.path << '\n';
     return 0;
   }
 
