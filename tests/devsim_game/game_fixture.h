@@ -1,6 +1,8 @@
 #pragma once
 // A game on a manual clock with its events in a temporary file, and a player who finds buttons
-// with the exported pictures (OpenCV template matching) and taps their centres.
+// with the exported pictures and taps their centres. The player searches with the bot's own
+// template search (exact TM_CCOEFF_NORMED scores, checked against OpenCV in its own tests): it
+// scores what the bot will score, many times faster than cv::matchTemplate on whole frames.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/template_search.h"
 #include "devsim/event_log.h"
 #include "devsim/game/game.h"
 #include "devsim/game/template_export.h"
@@ -52,12 +55,8 @@ struct Match {
 };
 
 inline Match best_match(const cv::Mat& frame, const cv::Mat& templ) {
-  cv::Mat scores;
-  cv::matchTemplate(frame, templ, scores, cv::TM_CCOEFF_NORMED);
-  double max_score = 0;
-  cv::Point at;
-  cv::minMaxLoc(scores, nullptr, &max_score, nullptr, &at);
-  return {max_score, {at.x + templ.cols / 2, at.y + templ.rows / 2}};
+  const ravelin::TemplateMatch m = ravelin::best_match(frame, templ);
+  return {m.score, {m.top_left.x + templ.cols / 2, m.top_left.y + templ.rows / 2}};
 }
 
 class GameFixture {

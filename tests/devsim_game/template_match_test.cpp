@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/template_search_searcher.h"
 #include "devsim/game/template_export.h"
 #include "tests/devsim_game/game_fixture.h"
 
@@ -72,40 +73,57 @@ const Rendered& rendered(cv::Size size) {
 
 constexpr int kCuts = 25;  // 15 buttons and 10 unit cards
 
-class TemplateMatchTest : public ::testing::TestWithParam<std::tuple<cv::Size, int>> {};
+class TemplateMatchTest : public ::testing::TestWithParam<cv::Size> {};
 
-TEST_P(TemplateMatchTest, MatchesOnlyWhereItsElementIsShown) {
-  const auto [size, index] = GetParam();
+// Screens outside, templates inside: each frame's spectrum is computed once and every
+// template's spectrum is kept for the next frame, so the whole table costs little more than
+// one search per pair.
+TEST_P(TemplateMatchTest, EachTemplateMatchesOnlyWhereItsElementIsShown) {
+  const cv::Size size = GetParam();
   const Rendered& r = rendered(size);
   ASSERT_EQ(static_cast<int>(r.cuts.size()), kCuts);
-  const TemplateCut& cut = r.cuts[static_cast<std::size_t>(index)];
-  const bool is_card = !cut.folder.empty();
-  const std::string rel = is_card ? cut.folder + "/" + cut.name : cut.name;
-  cv::Mat templ = load_template(size.width, size.height, rel);
-  ASSERT_EQ(templ.size(), cut.rect.size()) << rel;
-  const double threshold = is_card ? 0.75 : kThresholds.at(cut.name);
+
+  struct Loaded {
+    const TemplateCut* cut;
+    std::string rel;
+    cv::Mat image;
+    double threshold;
+  };
+  std::vector<Loaded> templates;
+  for (const TemplateCut& cut : r.cuts) {
+    const bool is_card = !cut.folder.empty();
+    const std::string rel = is_card ? cut.folder + "/" + cut.name : cut.name;
+    cv::Mat templ = load_template(size.width, size.height, rel);
+    ASSERT_EQ(templ.size(), cut.rect.size()) << rel;
+    templates.push_back({&cut, rel, templ, is_card ? 0.75 : kThresholds.at(cut.name)});
+  }
+
+  ravelin::TemplateSearcher searcher({1, static_cast<std::size_t>(kCuts), 1});
   for (const ScreenSample& s : r.samples) {
-    const bool shown = is_card ? card_shown(s, cut.name) : kShownOn.at(cut.name).count(s.name);
-    Match m = best_match(r.frames.at(s.name), templ);
-    if (shown) {
-      EXPECT_GE(m.score, threshold) << rel << " on " << s.name;
-      if (s.name == cut.screen) {
-        EXPECT_EQ(m.centre, centre_of(cut.rect)) << rel << " on its own screen";
+    const cv::Mat& frame = r.frames.at(s.name);
+    for (const Loaded& t : templates) {
+      const TemplateCut& cut = *t.cut;
+      const bool shown =
+          cut.folder.empty() ? kShownOn.at(cut.name).count(s.name) > 0 : card_shown(s, cut.name);
+      const ravelin::TemplateMatch m = searcher.best_match(frame, t.image);
+      if (shown) {
+        EXPECT_GE(m.score, t.threshold) << t.rel << " on " << s.name;
+        if (s.name == cut.screen) {
+          const cv::Point centre{m.top_left.x + t.image.cols / 2, m.top_left.y + t.image.rows / 2};
+          EXPECT_EQ(centre, centre_of(cut.rect)) << t.rel << " on its own screen";
+        }
+      } else {
+        EXPECT_LT(m.score, t.threshold) << t.rel << " falsely found on " << s.name;
       }
-    } else {
-      EXPECT_LT(m.score, threshold) << rel << " falsely found on " << s.name;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TemplateMatchTest,
-                         ::testing::Combine(::testing::Values(cv::Size(1600, 900),
-                                                              cv::Size(1280, 720)),
-                                            ::testing::Range(0, kCuts)),
+                         ::testing::Values(cv::Size(1600, 900), cv::Size(1280, 720)),
                          [](const auto& param_info) {
-                           const cv::Size size = std::get<0>(param_info.param);
-                           return std::to_string(size.width) + "x" + std::to_string(size.height) +
-                                  "_" + std::to_string(std::get<1>(param_info.param));
+                           return std::to_string(param_info.param.width) + "x" +
+                                  std::to_string(param_info.param.height);
                          });
 
 TEST(TemplateCutsTest, EveryButtonTemplateIsCut) {
