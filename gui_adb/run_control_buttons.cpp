@@ -1,4 +1,7 @@
 // The run controls: Start, Stop, the statistics refresh and the two action buttons.
+#include <exception>
+#include <string>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -31,7 +34,14 @@ void RavelinAdbGUI::start_bot() {
   if (!_read_drop_points(run)) return;
 
   _set_run_buttons(true);
-  _start_worker(run);
+  try {
+    _start_worker(run);
+  } catch (const std::exception& error) {
+    // No thread to be had: the run failed before it began.
+    log(CONNECT_FAILED + std::string(error.what()));
+    _set_run_buttons(false);
+    return;
+  }
   if (stats_job == nullptr) update_stats_loop();
 }
 
@@ -109,7 +119,11 @@ void RavelinAdbGUI::test_wall_upgrade_now() {
     log("⚠️ Önce botu başlatmalısın (ana ekranda olman gerekiyor).");
     return;
   }
-  start_background_thread([engine = std::move(engine)] { engine->upgrade_walls(); });
+  try {
+    start_background_thread([engine = std::move(engine)] { engine->upgrade_walls(); });
+  } catch (const std::exception& error) {
+    log(std::string("❌ Duvar yükseltme hatası: ") + error.what());
+  }
 }
 
 void RavelinAdbGUI::restart_bluestacks_now() {
@@ -124,9 +138,12 @@ void RavelinAdbGUI::restart_bluestacks_now() {
       restart_without_engine(*steps, address, log_line);
     };
   }
-  start_background_thread([action = std::move(action), log_line = std::move(log_line)] {
-    run_restart_action(action, log_line);
-  });
+  try {
+    start_background_thread(
+        [action = std::move(action), log_line] { run_restart_action(action, log_line); });
+  } catch (const std::exception& error) {
+    log_line(RESTART_FAILED + std::string(error.what()));
+  }
 }
 
 }  // namespace ravelin::gui
