@@ -23,6 +23,12 @@ std::string message_of(const std::exception_ptr& error) {
   }
 }
 
+// The error box's text has the file on a line of its own; a log line must stay one line.
+std::string one_line(std::string text) {
+  for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " — ");
+  return text;
+}
+
 }  // namespace
 
 HeadlessRun::HeadlessRun(RunEnvironment environment, std::optional<std::int64_t> battles,
@@ -67,7 +73,7 @@ int HeadlessRun::run() {
     if (!read.drop_point_warning.empty()) log_(read.drop_point_warning);
     run_settings = read.settings;
   } catch (const std::exception& e) {
-    log_(std::string("❌ Hata: ") + e.what());
+    log_("❌ Hata: " + one_line(e.what()));
     return 1;
   }
   if (battles_) run_settings.repeat_count = *battles_;
@@ -92,8 +98,7 @@ int HeadlessRun::run() {
     log_(CONNECT_FAILED_PREFIX + message_of(std::current_exception()));
     status = 1;
   }
-  if (const std::shared_ptr<RavelinAdb> built = engine())
-    log_(stats_json_line(built->get_stats()));
+  if (const std::shared_ptr<RavelinAdb> built = engine()) log_(stats_json_line(built->get_stats()));
   return status;
 }
 

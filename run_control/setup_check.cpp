@@ -53,10 +53,11 @@ SettingsItem check_settings(const std::filesystem::path& folder) {
     SettingsItem item;
     if (!read.settings.serial.empty()) item.serial = read.settings.serial;
     if (!read.drop_point_warning.empty()) {
-      item.line = fail(fmt::format("Ayar dosyası okundu ama bırakma noktaları kullanılamıyor "
-                                   "({}): {} — panelden noktaları yeniden kaydet ya da "
-                                   "\"deploy_points\" anahtarını sil.",
-                                   shown, read.drop_point_warning));
+      item.line =
+          fail(fmt::format("Ayar dosyası okundu ama bırakma noktaları kullanılamıyor "
+                           "({}): {} — panelden noktaları yeniden kaydet ya da "
+                           "\"deploy_points\" anahtarını sil.",
+                           shown, read.drop_point_warning));
     } else if (exists) {
       item.line = pass(fmt::format("Ayar dosyası okundu: {}", shown));
     } else {
@@ -66,13 +67,15 @@ SettingsItem check_settings(const std::filesystem::path& folder) {
     }
     return item;
   } catch (const settings::RunSettingsError& e) {
-    return {fail(fmt::format("Ayar dosyasındaki değerler Başlat'ın kontrolünden geçmiyor ({}): "
-                             "{} — panelde değerleri düzeltip kaydet.",
-                             shown, e.what()))};
+    return {
+        fail(fmt::format("Ayar dosyasındaki değerler Başlat'ın kontrolünden geçmiyor ({}): "
+                         "{} — panelde değerleri düzeltip kaydet.",
+                         shown, e.what()))};
   } catch (...) {
-    return {fail(fmt::format("Ayar dosyası okunamıyor: {} — dosyayı düzelt ya da silip panelde "
-                             "yeniden kaydet.",
-                             message_of(std::current_exception())))};
+    return {
+        fail(fmt::format("Ayar dosyası okunamıyor: {} — dosyayı düzelt ya da silip panelde "
+                         "yeniden kaydet.",
+                         message_of(std::current_exception())))};
   }
 }
 
@@ -91,10 +94,9 @@ bool check_server(const SetupCheckInputs& inputs, std::vector<CheckLine>& lines)
 }
 
 std::unique_ptr<AdbBridge> check_device(const SetupCheckInputs& inputs, bool server_answers,
-                                        const std::string& serial,
-                                        std::vector<CheckLine>& lines) {
+                                        const std::string& serial, std::vector<CheckLine>& lines) {
   if (!server_answers) {
-    lines.push_back(fail("Cihaz aranamadı: önce ADB sunucusunu çalıştır."));
+    lines.push_back(fail("Cihaz aranamadı — önce ADB sunucusunu çalıştır."));
     return nullptr;
   }
   try {
@@ -104,7 +106,7 @@ std::unique_ptr<AdbBridge> check_device(const SetupCheckInputs& inputs, bool ser
     return bridge;
   } catch (...) {
     lines.push_back(fail(fmt::format(
-        "Cihaz bulunamadı ({}; aranan adres {}): BlueStacks'i aç, ayarlarından Android Hata "
+        "Cihaz bulunamadı ({}; aranan adres {}) — BlueStacks'i aç, ayarlarından Android Hata "
         "Ayıklama'yı (ADB) etkinleştir ve ayar dosyasındaki \"serial\" adresini kontrol et.",
         message_of(std::current_exception()), serial)));
     return nullptr;
@@ -113,12 +115,12 @@ std::unique_ptr<AdbBridge> check_device(const SetupCheckInputs& inputs, bool ser
 
 void check_game(AdbBridge* bridge, std::vector<CheckLine>& lines) {
   if (bridge == nullptr) {
-    lines.push_back(fail("Oyun kontrol edilemedi: önce cihaza bağlanılmalı."));
+    lines.push_back(fail("Oyun kontrol edilemedi — önce cihaz bağlantısını düzelt."));
   } else if (bridge->is_app_running(COC_PACKAGE)) {
     lines.push_back(pass(fmt::format("Oyun çalışıyor ({})", COC_PACKAGE)));
   } else {
     lines.push_back(fail(fmt::format(
-        "Oyun çalışmıyor ({}): BlueStacks'te Clash of Clans'ı aç ve köyün ana ekranına gel.",
+        "Oyun çalışmıyor ({}) — BlueStacks'te Clash of Clans'ı aç ve köyün ana ekranına gel.",
         COC_PACKAGE)));
   }
 }
@@ -150,14 +152,14 @@ void check_templates(const std::filesystem::path& folder, const AdbBridge* bridg
       lines.push_back(fail(fmt::format(
           "Şablon okunamıyor: {} — dosyayı geçerli bir PNG olarak yeniden kaydet.", shown)));
     } else if (bridge != nullptr && (image.cols > bridge->width || image.rows > bridge->height)) {
-      lines.push_back(fail(fmt::format("Şablon ekrandan büyük: {} ({}x{}, ekran {}x{}) — şablonu "
-                                       "bu çözünürlükteki bir ekran görüntüsünden yeniden kes.",
-                                       shown, image.cols, image.rows, bridge->width,
-                                       bridge->height)));
+      lines.push_back(
+          fail(fmt::format("Şablon ekrandan büyük: {} ({}x{}, ekran {}x{}) — şablonu "
+                           "bu çözünürlükteki bir ekran görüntüsünden yeniden kes.",
+                           shown, image.cols, image.rows, bridge->width, bridge->height)));
     } else {
-      lines.push_back(pass(fmt::format("Şablon {}: {} ({}x{}){}", name, shown, image.cols,
-                                       image.rows,
-                                       bridge == nullptr ? ", ekranla karşılaştırılamadı" : "")));
+      lines.push_back(
+          pass(fmt::format("Şablon {}: {} ({}x{}){}", name, shown, image.cols, image.rows,
+                           bridge == nullptr ? ", ekranla karşılaştırılamadı" : "")));
     }
   }
 }
@@ -171,7 +173,7 @@ void check_cards(const std::filesystem::path& folder, std::vector<CheckLine>& li
       fmt::format("{} asker, {} kahraman, {} büyü kartı", troops, heroes, spells);
   if (troops + heroes + spells == 0) {
     lines.push_back(fail(fmt::format(
-        "Hiç birim kartı yok ({}): kartların PNG resimlerini {}, {} ve {} klasörlerine koy.",
+        "Hiç birim kartı yok ({}) — kartların PNG resimlerini {}, {} ve {} klasörlerine koy.",
         counts, path_to_utf8(folders.TROOPS_DIR), path_to_utf8(folders.HEROES_DIR),
         path_to_utf8(folders.SPELLS_DIR))));
   } else {

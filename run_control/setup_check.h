@@ -25,8 +25,8 @@ struct SetupCheckInputs {
   ServerAddress server;  // only named in the lines
   // A client of the ADB server; its device listing tells whether the server answers.
   std::function<std::unique_ptr<AdbClient>()> make_client;
-  BridgeFactory make_bridge;        // a bridge to the device, found as a run would find it
-  std::shared_ptr<OcrReader> ocr;   // the engine's OCR
+  BridgeFactory make_bridge;       // a bridge to the device, found as a run would find it
+  std::shared_ptr<OcrReader> ocr;  // the engine's OCR
 };
 
 // The items in their order: ADB server, device, game, each template of the attack cycle and

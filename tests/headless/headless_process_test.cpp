@@ -1,0 +1,158 @@
+// ravelin-headless as a user runs it: exit statuses, Ctrl-C while it connects and while it
+// plays, and the setup check against a simulated device through a real adb server.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "run_control/headless_run.h"
+#include "tests/adb_host_client/private_server/devsim_process.h"
+#include "tests/adb_host_client/private_server/private_adb_server.h"
+#include "tests/bot_engine/temp_folder.h"
+#include "tests/headless/child_process.h"
+
+namespace ravelin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double SPEED = 20;
+
+// No emulator to find and a launcher that starts nothing: the connection waits its full
+// three minutes unless it is stopped.
+const std::map<std::string, std::string> NO_EMULATOR = {
+    {"RAVELIN_EMULATOR_EXE", "/bin/true"},
+    {"RAVELIN_EMULATOR_ARGS", ""},
+    {"RAVELIN_EMULATOR_PROCESS", "ravelin-no-such-emulator"},
+};
+
+class HeadlessProcessTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
+                                      const std::map<std::string, std::string>& env = NO_EMULATOR) {
+    args.insert(args.begin(), RAVELIN_HEADLESS_PATH);
+    return std::make_unique<ChildProcess>(args, output_.path() / "out.txt", env);
+  }
+  void write_config(const std::string& text) {
+    std::ofstream(program_.path() / "config_adb.json") << text;
+  }
+  std::string folder() const { return program_.path().string(); }
+
+  TempFolder program_;
+  TempFolder output_;
+};
+
+TEST_F(HeadlessProcessTest, UsageErrorsAndHelp) {
+  auto bad = start({"--battles", "many"});
+  EXPECT_EQ(bad->wait(20s), 2);
+  EXPECT_TRUE(bad->printed("ravelin-headless: --battles needs a whole number"))
+      << bad->output_text();
+  EXPECT_TRUE(bad->printed("usage: ravelin-headless")) << bad->output_text();
+
+  auto help = start({"--help"});
+  EXPECT_EQ(help->wait(20s), 0);
+  EXPECT_TRUE(help->printed("usage: ravelin-headless [--folder DIR] [--battles N] [--check]"));
+}
+
+TEST_F(HeadlessProcessTest, ASettingsErrorExitsWithOne) {
+  write_config(R"({"thresholds": {"gold": "çok", "elixir": 1, "dark": 1}})");
+  auto run = start({"--folder", folder(), "--server", "127.0.0.1:1"});
+  EXPECT_EQ(run->wait(20s), 1);
+  const std::vector<std::string> lines = run->lines();
+  ASSERT_EQ(lines.size(), 1U) << run->output_text();
+  EXPECT_EQ(lines[0].rfind("❌ Hata: ", 0), 0U) << lines[0];
+  EXPECT_NE(lines[0].find("thresholds"), std::string::npos) << lines[0];
+}
+
+TEST_F(HeadlessProcessTest, CtrlCWhileWaitingForTheEmulatorEndsAtOnce) {
+  auto run = start({"--folder", folder(), "--server", "127.0.0.1:1"});
+  ASSERT_TRUE(run->wait_for_line("♻️ BlueStacks kapalı, başlatılıyor...", 20s))
+      << run->output_text();
+  const auto sent = std::chrono::steady_clock::now();
+  run->signal(SIGINT);
+  EXPECT_EQ(run->wait(10s), 1) << run->output_text();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
+  EXPECT_TRUE(run->printed(run_control::STOP_REQUESTED_LINE)) << run->output_text();
+  EXPECT_EQ(run->lines().back(), "❌ Bağlantı kurulamadı: durduruldu") << run->output_text();
+}
+
+TEST_F(HeadlessProcessTest, CheckWithNothingSetUpFailsAndSaysWhatToDo) {
+  auto check = start({"--check", "--folder", folder(), "--server", "127.0.0.1:1"});
+  EXPECT_EQ(check->wait(60s), 1);
+  const std::vector<std::string> lines = check->lines();
+  ASSERT_GE(lines.size(), 3U) << check->output_text();
+  EXPECT_EQ(lines[0].rfind("❌ ADB sunucusu yanıt vermiyor (127.0.0.1:1): ", 0), 0U) << lines[0];
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(line.rfind("✅ ", 0) == 0 || line.rfind("❌ ", 0) == 0) << line;
+    if (line.rfind("❌ ", 0) == 0) {
+      EXPECT_NE(line.find(" — "), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(check->printed("❌ Şablon eksik: ")) << check->output_text();
+  EXPECT_TRUE(check->printed("❌ Hiç birim kartı yok")) << check->output_text();
+}
+
+// A simulated device with the game open, its templates exported into the program folder.
+class HeadlessOnDevsimTest : public HeadlessProcessTest {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<PrivateAdbServer>(/*scan_emulator_ports=*/false);
+    DevsimSettings settings;
+    settings.adb_port = free_even_port();
+    settings.app = "game";
+    settings.extra_args = {"--speed",   std::to_string(SPEED), "--app-option",
+                           "running=1", "--app-option",        "battle-time=3600"};
+    devsim_ = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
+    const ProcessResult exported =
+        run_process({RAVELIN_DEVSIM_PATH, "export-templates", folder()}, {}, 120s);
+    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+    write_config(nlohmann::json{
+        {"serial", devsim_->serial()},
+        {"thresholds", {{"gold", 0}, {"elixir", 0}, {"dark", 0}}},
+        {"battle_time", {{"min", 5}, {"max", 6}}},
+        {"repeat",
+         0}}.dump());
+  }
+  std::string server() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+  std::unique_ptr<PrivateAdbServer> server_;
+  std::unique_ptr<DevsimProcess> devsim_;
+};
+
+TEST_F(HeadlessOnDevsimTest, CheckPassesOnAGoodSetup) {
+  auto check = start({"--check", "--folder", folder(), "--server", server()});
+  EXPECT_EQ(check->wait(60s), 0) << check->output_text();
+  const std::vector<std::string> lines = check->lines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("✅ ", 0), 0U) << line;
+  EXPECT_EQ(lines[1], "✅ Cihaz bulundu: " + devsim_->serial() + ", ekran 1600x900");
+  EXPECT_TRUE(check->printed("✅ Oyun çalışıyor")) << check->output_text();
+  EXPECT_TRUE(devsim_->events("tap").empty()) << "the check only looks";
+}
+
+TEST_F(HeadlessOnDevsimTest, CtrlCDuringARunEndsItWithTheStatsLine) {
+  auto run =
+      start({"--folder", folder(), "--server", server(), "--time-scale", std::to_string(SPEED)});
+  ASSERT_TRUE(run->wait_for_line("✅ Savaş #1 tamamlandı!", 120s)) << run->output_text();
+  run->signal(SIGTERM);
+  EXPECT_EQ(run->wait(60s), 0) << run->output_text();
+  EXPECT_TRUE(run->printed("⏹ Durdurma sinyali gönderildi...")) << run->output_text();
+  EXPECT_TRUE(run->printed("🛑 Bot durduruldu.")) << run->output_text();
+  const nlohmann::json stats = nlohmann::json::parse(run->lines().back());
+  const auto battles = stats.at("battles").get<std::int64_t>();
+  EXPECT_GE(battles, 1);
+  EXPECT_EQ(static_cast<std::size_t>(battles), devsim_->events("battle_ended").size());
+  std::int64_t gold = 0;
+  for (const nlohmann::json& b : devsim_->events("battle_begun"))
+    gold += b.at("loot").at("gold").get<std::int64_t>();
+  EXPECT_EQ(stats.at("total_gold").get<std::int64_t>(), gold);
+}
+
+}  // namespace
+}  // namespace ravelin::testing
