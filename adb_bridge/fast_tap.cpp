@@ -1,5 +1,8 @@
 #include "adb_bridge/fast_tap.h"
 
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "adb_bridge/host_protocol.h"
@@ -24,12 +27,6 @@ std::int32_t outside(AxisRange range) {
 
 std::string event_line(const InputEvent& e) {
   return fmt::format("{:04x} {:04x} {:08x}", e.type, e.code, static_cast<std::uint32_t>(e.value));
-}
-
-int count_lines(const std::string& text) {
-  int lines = 0;
-  for (char c : text) lines += c == '\n';
-  return lines;
 }
 
 }  // namespace
@@ -67,29 +64,54 @@ TouchProbe probe_touch(TouchShell& shell) {
   return probe;
 }
 
+namespace {
+
+// The events getevent prints, one "tttt cccc vvvvvvvv" per line, carriage returns dropped.
+std::vector<std::string> event_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line.push_back(c);
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
 HealthCheck check_fast_tap(TouchShell& shell, const TouchProbe& probe) {
   const TouchDevice& device = *probe.touchscreen;
   const AxisPoint point{outside(device.x), outside(device.y)};
-  const auto down = down_events(device, point, 0x7fff);
+  // A line feed byte in the frame: a writer that flushes at line ends would split the record,
+  // and the check would see it.
+  constexpr std::int32_t kCheckTrackingId = 0x0a0a;
+  const auto down = down_events(device, point, kCheckTrackingId);
   const auto up = up_events(device);
   const std::string command =
       fast_tap_command(device.node, encode_records(down, *probe.record_size),
                        encode_records(up, *probe.record_size), kTapHoldSeconds);
-  const int expected = static_cast<int>(down.size() + up.size());
-  const std::string position = event_line({kEvAbs, kAbsMtPositionX, point.x});
+  std::vector<std::string> expected;
+  for (const auto* frame : {&down, &up})
+    for (const InputEvent& e : *frame) expected.push_back(event_line(e));
   std::string detail;
   for (int attempt = 0; attempt < kHealthCheckTries; ++attempt) {
-    auto listener =
-        shell.start(fmt::format("getevent -c {} {}", expected, device.node), kHealthCheckBudgetS);
+    auto listener = shell.start(fmt::format("getevent -c {} {}", expected.size(), device.node),
+                                kHealthCheckBudgetS);
     const std::string answer = trimmed(shell.run(command));
-    const std::string seen = listener->collect();
+    const std::vector<std::string> seen = event_lines(listener->collect());
     if (answer != kFastTapDone) {
       std::string shown = answer.substr(0, 120);
       return {false, "the written tap failed: " + (shown.empty() ? "no answer" : shown)};
     }
-    if (seen.find(position) != std::string::npos && count_lines(seen) >= expected)
-      return {true, "confirmed by getevent"};
-    detail = fmt::format("getevent saw {} of {} events", count_lines(seen), expected);
+    if (seen == expected) return {true, "confirmed by getevent"};
+    std::size_t same = 0;
+    while (same < seen.size() && same < expected.size() && seen[same] == expected[same]) ++same;
+    detail = fmt::format("getevent saw {} events, the first {} of {} as written", seen.size(), same,
+                         expected.size());
   }
   return {false, detail};
 }

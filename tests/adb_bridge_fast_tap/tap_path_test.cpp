@@ -93,7 +93,7 @@ class ScriptedShell final : public TouchShell {
 
 // What getevent prints for the health check's tap, one step outside both axes.
 std::string confirmation() {
-  return "0003 002f 00000000\n0003 0039 00007fff\n0003 0035 00008000\n0003 0036 00008000\n"
+  return "0003 002f 00000000\n0003 0039 00000a0a\n0003 0035 00008000\n0003 0036 00008000\n"
          "0001 014a 00000001\n0000 0000 00000000\n0003 002f 00000000\n0003 0039 ffffffff\n"
          "0001 014a 00000000\n0000 0000 00000000\n";
 }
@@ -136,7 +136,14 @@ TEST(TapPath, FallsBackToInputTapWhenTheFastPathIsNotAvailable) {
       {"no touchscreen", [](ScriptedShell& s) { s.listing = "add device 1: /dev/input/event0\n"; },
        "no touchscreen"},
       {"health check unseen", [](ScriptedShell& s) { s.listener_output = "0000 0000 00000000\n"; },
-       "getevent saw 1 of 10"},
+       "getevent saw 1 events, the first 0 of 10"},
+      {"health check frame split by the writer",
+       [](ScriptedShell& s) {
+         std::string split = confirmation();
+         split.replace(split.find("0003 0039 00000a0a"), 18, "0000 0000 0a000000");
+         s.listener_output = split;
+       },
+       "the first 1 of 10"},
       {"health check write refused",
        [](ScriptedShell& s) {
          s.listener_output = confirmation();
