@@ -6,11 +6,11 @@
 namespace ravelin {
 
 inline constexpr std::array<const char*, 9> ATTACK_CYCLE_TEMPLATES = {
-    "saldir_ana", "eslesme_bul", "saldir_rakip", "ileri", "savasi_bitir",
+    "saldir_ana", "eslesme_bul", "saldir_rakip", "ileri",  "savasi_bitir",
     "teslim_ol",  "tamam_onay",  "tamam",        "eve_don"};
 
 inline constexpr std::array<const char*, 7> WALL_UPGRADE_TEMPLATES = {
-    "saldir_ana",  "guclendir",    "daha_fazlasini_yukselt", "duvar_ekle",
-    "duvar_cikar", "yukselt_iksir", "tamam_duvar"};
+    "saldir_ana",    "guclendir",  "daha_fazlasini_yukselt", "duvar_ekle", "duvar_cikar",
+    "yukselt_iksir", "tamam_duvar"};
 
 }  // namespace ravelin

@@ -45,8 +45,7 @@ int run_check(const HeadlessOptions& options, const std::filesystem::path& folde
   return all_passed(lines) ? 0 : 1;
 }
 
-int run_bot(const HeadlessOptions& options, const std::filesystem::path& folder,
-            LineWriter& out) {
+int run_bot(const HeadlessOptions& options, const std::filesystem::path& folder, LineWriter& out) {
   RunEnvironment environment;
   environment.server = options.server;
   environment.time_scale = options.time_scale;
