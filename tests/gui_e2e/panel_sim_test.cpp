@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,15 +91,32 @@ TEST_F(PanelSimTest, StopInABattleEndsTheRunWithItsEndLines) {
   EXPECT_EQ(buttons(), IDLE);
 }
 
-TEST_F(PanelSimTest, TryNowBeforeAnyStartOnlyWarns) {
-  write_settings(10, 11, 1);
-  open_panel();
-  panel_->try_wall_upgrade_btn->click();
-  ASSERT_TRUE(wait_for_log("⚠️ Önce botu başlatmalısın (ana ekranda olman gerekiyor).",
-                           std::chrono::seconds(5)));
+// No device is needed to see that nothing starts: the real panel with the real run steps.
+TEST(PanelTryNowTest, TryNowBeforeAnyStartOnlyWarns) {
+  ravelin::testing::TempFolder program;
+  PanelDeps deps;
+  deps.program_folder = program.path();
+  deps.dialogs = std::make_shared<RecordingDialogs>();
+  bool player_looked_at = false;
+  deps.run_environment.emulator.is_running = [&player_looked_at] {
+    player_looked_at = true;
+    return false;
+  };
+  deps.run_environment.emulator.start = [] { throw std::runtime_error("no emulator here"); };
+  RavelinAdbGUI panel(std::move(deps));
+  panel.root->show();
+  drain_events();
+
+  panel.try_wall_upgrade_btn->click();
   EXPECT_EQ(background_threads_alive(), 0);
-  EXPECT_EQ(buttons(), IDLE);
-  EXPECT_TRUE(devsim_->events("tap").empty()) << "nothing may touch the device";
+  ASSERT_TRUE(process_until([&] {
+    return panel.status_text->toPlainText().toStdString() ==
+           "⚠️ Önce botu başlatmalısın (ana ekranda olman gerekiyor).\n";
+  }));
+  EXPECT_EQ(panel.bot.load(), nullptr);
+  EXPECT_TRUE(panel.start_btn->isEnabled());
+  EXPECT_FALSE(panel.stop_btn->isEnabled());
+  EXPECT_FALSE(player_looked_at);
 }
 
 }  // namespace
