@@ -125,6 +125,18 @@ void check_game(AdbBridge* bridge, std::vector<CheckLine>& lines) {
   }
 }
 
+// Either path plays; the written touch events are only faster.
+void check_tap_path(const SetupCheckInputs& inputs, AdbBridge& bridge,
+                    std::vector<CheckLine>& lines) {
+  try {
+    lines.push_back(pass("Dokunma yolu: " + inputs.describe_tap_path(bridge.current_serial())));
+  } catch (...) {
+    lines.push_back(fail(fmt::format(
+        "Dokunma yolu anlaşılamadı: {} — ADB sunucusunu ve cihaz bağlantısını kontrol et.",
+        message_of(std::current_exception()))));
+  }
+}
+
 std::vector<std::string> required_template_names() {
   std::vector<std::string> names;
   auto add = [&](const char* name) {
@@ -205,8 +217,7 @@ std::vector<CheckLine> run_setup_check(const SetupCheckInputs& inputs) {
   const std::unique_ptr<AdbBridge> bridge =
       check_device(inputs, server_answers, settings_item.serial, lines);
   check_game(bridge.get(), lines);
-  // TOUCH PROBE: the line describing the tap path (adb_bridge/touch_probe.h) goes here, after
-  // the game and before the templates, once that probe exists.
+  if (bridge && inputs.describe_tap_path) check_tap_path(inputs, *bridge, lines);
   check_templates(inputs.program_folder, bridge.get(), lines);
   check_cards(inputs.program_folder, lines);
   check_ocr(*inputs.ocr, lines);

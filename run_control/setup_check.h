@@ -1,7 +1,8 @@
 #pragma once
 // The setup check: what a user runs first when the bot "does nothing". One line per item, each
 // beginning with ✅ or ❌; every ❌ line says what to do about it. Nothing is launched or
-// tapped: the emulator and the game are only looked at.
+// tapped: the emulator and the game are only looked at (the tap path probe's one tap lands
+// outside the display, where Android ignores it).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,10 +28,12 @@ struct SetupCheckInputs {
   std::function<std::unique_ptr<AdbClient>()> make_client;
   BridgeFactory make_bridge;       // a bridge to the device, found as a run would find it
   std::shared_ptr<OcrReader> ocr;  // the engine's OCR
+  // One line on how taps reach the device found; throws when it cannot tell. Empty: no line.
+  std::function<std::string(const std::string& serial)> describe_tap_path;
 };
 
-// The items in their order: ADB server, device, game, each template of the attack cycle and
-// the wall upgrade, the unit cards, OCR, settings file.
+// The items in their order: ADB server, device, game, tap path, each template of the attack cycle
+// and the wall upgrade, the unit cards, OCR, settings file.
 std::vector<CheckLine> run_setup_check(const SetupCheckInputs& inputs);
 
 bool all_passed(const std::vector<CheckLine>& lines);

@@ -11,6 +11,7 @@
 #endif
 
 #include "adb_bridge/host_client.h"
+#include "adb_bridge/touch_probe.h"
 #include "bot_engine_adb/ocr.h"
 #include "platform/process.h"
 #include "run_control/headless_options.h"
@@ -40,6 +41,9 @@ int run_check(const HeadlessOptions& options, const std::filesystem::path& folde
   };
   inputs.make_bridge = context.bridge_factory();
   inputs.ocr = default_ocr();
+  inputs.describe_tap_path = [server = options.server](const std::string& serial) {
+    return probe_tap_path(server.host, server.port, serial).description;
+  };
   const std::vector<CheckLine> lines = run_setup_check(inputs);
   for (const CheckLine& line : lines) out.write(line.text);
   return all_passed(lines) ? 0 : 1;

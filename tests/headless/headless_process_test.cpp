@@ -133,7 +133,13 @@ TEST_F(HeadlessOnDevsimTest, CheckPassesOnAGoodSetup) {
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("✅ ", 0), 0U) << line;
   EXPECT_EQ(lines[1], "✅ Cihaz bulundu: " + devsim_->serial() + ", ekran 1600x900");
   EXPECT_TRUE(check->printed("✅ Oyun çalışıyor")) << check->output_text();
-  EXPECT_TRUE(devsim_->events("tap").empty()) << "the check only looks";
+  EXPECT_TRUE(check->printed("✅ Dokunma yolu: tap path: ")) << check->output_text();
+  // The check only looks: the tap path probe's one tap lands outside the display.
+  for (const nlohmann::json& tap : devsim_->events("tap")) {
+    const int x = tap.at("x").get<int>(), y = tap.at("y").get<int>();
+    EXPECT_TRUE(x < 0 || y < 0 || x >= 1600 || y >= 900) << tap.dump();
+  }
+  EXPECT_TRUE(devsim_->events("launch").empty());
 }
 
 TEST_F(HeadlessOnDevsimTest, CtrlCDuringARunEndsItWithTheStatsLine) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ class SetupCheckTest : public ::testing::Test {
                                          BridgeDeps{clock, nullptr});
     };
     inputs.ocr = ocr_;
+    inputs.describe_tap_path = describe_tap_path_;
     return run_setup_check(inputs);
   }
 
@@ -89,6 +91,7 @@ class SetupCheckTest : public ::testing::Test {
   std::shared_ptr<FakeAdbState> state_ = std::make_shared<FakeAdbState>();
   std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
   std::shared_ptr<FakeOcr> ocr_ = std::make_shared<FakeOcr>();
+  std::function<std::string(const std::string&)> describe_tap_path_;
 };
 
 TEST_F(SetupCheckTest, AGoodSetupPassesEveryItemInOrder) {
@@ -193,6 +196,31 @@ TEST_F(SetupCheckTest, TheDeviceIsLookedForAtTheSettingsFilesAddress) {
   for (const auto& call : state_->calls())
     connected_there |= call.op == AdbOp::connect && call.address == "127.0.0.1:5571";
   EXPECT_TRUE(connected_there);
+}
+
+TEST_F(SetupCheckTest, TheTapPathLineFollowsTheGameWhenAProbeIsGiven) {
+  std::string probed;
+  describe_tap_path_ = [&](const std::string& serial) {
+    probed = serial;
+    return std::string("tap path: input tap (no touchscreen found)");
+  };
+  std::vector<CheckLine> lines = check();
+  ASSERT_EQ(lines.size(), 4 + TEMPLATE_COUNT + 3);
+  EXPECT_EQ(lines[3].text, "✅ Dokunma yolu: tap path: input tap (no touchscreen found)");
+  EXPECT_EQ(probed, SERIAL);
+  EXPECT_TRUE(all_passed(lines));
+
+  describe_tap_path_ = [](const std::string&) -> std::string {
+    throw std::runtime_error("adb server went away");
+  };
+  lines = check();
+  EXPECT_EQ(lines[3].text,
+            "❌ Dokunma yolu anlaşılamadı: adb server went away — ADB sunucusunu ve cihaz "
+            "bağlantısını kontrol et.");
+
+  state_->remove_device(SERIAL);  // no device: nothing to probe
+  lines = check();
+  for (const CheckLine& line : lines) EXPECT_EQ(line.text.find("Dokunma yolu"), std::string::npos);
 }
 
 TEST_F(SetupCheckTest, WithoutASettingsFileTheDefaultsServe) {
