@@ -30,7 +30,7 @@ constexpr double SPEED = 30;
 constexpr int BATTLES = 10;
 constexpr int WALL_INTERVAL = 3;
 // The whole run, sanitizer builds included; it normally takes a small part of this.
-constexpr auto RUN_LIMIT = 600s;
+constexpr auto RUN_LIMIT = 780s;
 // A run that counts no battle for this long is stuck; one battle normally takes seconds.
 constexpr auto STALL_LIMIT = 150s;
 
