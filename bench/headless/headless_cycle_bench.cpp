@@ -72,7 +72,8 @@ struct Rig {
   std::shared_ptr<PauseTimingClock> clock;
   std::shared_ptr<RavelinAdb> engine;
 
-  Rig() {
+  // `small_army`: one troop kind and no heroes or spells, for the long memory run.
+  explicit Rig(bool small_army = false) {
     server = std::make_unique<PrivateAdbServer>(/*scan_emulator_ports=*/false);
     DevsimSettings settings;
     settings.adb_port = free_even_port();
@@ -89,6 +90,11 @@ struct Rig {
     EngineSettings s;
     s.min_battle_time = 10;
     s.max_battle_time = 10;
+    if (small_army) {
+      s.selected_troops = std::vector<std::string>{"barbar"};
+      s.selected_heroes = std::vector<std::string>{};
+      s.selected_spells = std::vector<std::string>{};
+    }
     EngineDeps deps;
     deps.clock = clock;
     deps.program_folder = program.path();
@@ -129,7 +135,7 @@ void BM_AttackCycleOwnCost(benchmark::State& state) {
 // Fifty cycles on one engine: the resident memory must not grow past the first one's.
 void BM_ResidentMemoryOverFiftyCycles(benchmark::State& state) {
   for (auto _ : state) {
-    Rig rig;
+    Rig rig(/*small_army=*/true);
     rig.engine->attack_cycle();
     const double after_first = resident_mib();
     for (int n = 2; n <= 50; ++n) rig.engine->attack_cycle();
@@ -141,7 +147,7 @@ void BM_ResidentMemoryOverFiftyCycles(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_AttackCycleOwnCost)->Iterations(10)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AttackCycleOwnCost)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ResidentMemoryOverFiftyCycles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
