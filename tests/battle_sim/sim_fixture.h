@@ -17,7 +17,7 @@
 #include "platform/scaled_clock.h"
 #include "tests/adb_host_client/private_server/devsim_process.h"
 #include "tests/adb_host_client/private_server/private_adb_server.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
 

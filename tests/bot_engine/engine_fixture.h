@@ -11,7 +11,7 @@
 
 #include "bot_engine_adb/ravelin_adb.h"
 #include "tests/bot_engine/scripted_ocr.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scripted_random.h"

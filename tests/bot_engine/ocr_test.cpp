@@ -13,7 +13,7 @@
 
 #include "bot_engine_adb/single_thread_ocr.h"
 #include "platform/process.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/bot_engine/text_render.h"
 
 namespace ravelin {

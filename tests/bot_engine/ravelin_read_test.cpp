@@ -14,7 +14,7 @@
 
 #include "bot_engine_adb/number_reading.h"
 #include "bot_engine_adb/warning_reading.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/bot_engine/template_files.h"
 #include "tests/bot_engine/text_render.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/bot_engine/template_files.h"
 
 namespace ravelin {

@@ -15,7 +15,7 @@
 
 #include "gui_adb/dialogs.h"
 #include "gui_adb/ravelin_adb_gui.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::gui::testing {
 

@@ -14,7 +14,7 @@
 #include "run_control/headless_run.h"
 #include "tests/adb_host_client/private_server/devsim_process.h"
 #include "tests/adb_host_client/private_server/private_adb_server.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/headless/child_process.h"
 
 namespace ravelin::testing {

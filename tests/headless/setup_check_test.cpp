@@ -13,7 +13,7 @@
 
 #include "bot_engine_adb/required_templates.h"
 #include "run_control/setup_check.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
 

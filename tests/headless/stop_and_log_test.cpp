@@ -19,7 +19,7 @@
 #include "run_control/headless_run.h"
 #include "run_control/log_lines.h"
 #include "run_control/stop_signal.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/fake_clock.h"
 
 namespace ravelin::run_control {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/ravelin_adb.h"
-#include "tests/bot_engine/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/runloop/wall_game.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"

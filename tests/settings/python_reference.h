@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/settings/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
 

@@ -1,19 +1,25 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it, and two
+// small file helpers.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 namespace ravelin::testing {
 
 class TempFolder {
  public:
   TempFolder() {
+    static std::atomic<int> counter{0};
     std::random_device seed;
     path_ = std::filesystem::temp_directory_path() /
-            ("ravelin-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+            ("ravelin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+             std::to_string(seed()));
     std::filesystem::create_directories(path_);
   }
   ~TempFolder() {
