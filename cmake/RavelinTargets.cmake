@@ -5,6 +5,11 @@ function(ravelin_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                              -Wno-sign-conversion -Werror)
+    if(RAVELIN_SANITIZE)
+      # Optimising with the sanitizers makes GCC 12 warn falsely inside std::regex and
+      # std::function ("may be used uninitialized"); ASan itself checks those reads.
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 
