@@ -82,7 +82,7 @@ TEST_F(HeadlessProcessTest, CtrlCWhileWaitingForTheEmulatorEndsAtOnce) {
   EXPECT_EQ(run->lines().back(), "❌ Bağlantı kurulamadı: durduruldu") << run->output_text();
 }
 
-TEST_F(HeadlessProcessTest, CheckWithNothingSetUpFailsAndSaysWhatToDo) {
+TEST_F(HeadlessProcessTest, CheckWithNothingSetUpFailsAndSaysTheRemedy) {
   auto check = start({"--check", "--folder", folder(), "--server", "127.0.0.1:1"});
   EXPECT_EQ(check->wait(60s), 1);
   const std::vector<std::string> lines = check->lines();

@@ -119,7 +119,7 @@ TEST_F(SetupCheckTest, AGoodSetupPassesEveryItemInOrder) {
   }
 }
 
-TEST_F(SetupCheckTest, EachFaultFailsItsOwnLinesAndSaysWhatToDo) {
+TEST_F(SetupCheckTest, EachFaultFailsItsOwnLinesAndSaysTheRemedy) {
   struct Case {
     const char* name;
     std::function<void(SetupCheckTest&)> spoil;
