@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bot_engine_adb/ravelin_adb.h"
+#include "platform/error_message.h"
 
 namespace ravelin {
 namespace {
@@ -16,16 +17,6 @@ constexpr Seconds BOOT_POLL_PAUSE{3.0};
 constexpr int GAME_LAUNCH_TRIES = 5;
 constexpr Seconds AFTER_LAUNCH_PAUSE{12.0};
 constexpr Seconds GAME_LOAD_PAUSE{8.0};
-
-std::string message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 std::string trim_whitespace(const std::string& text) {
   const char* blanks = " \t\r\n\v\f";

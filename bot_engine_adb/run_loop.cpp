@@ -4,6 +4,7 @@
 
 #include "bot_engine_adb/ravelin_adb.h"
 #include "bot_engine_adb/text.h"
+#include "platform/error_message.h"
 
 namespace ravelin {
 namespace {
@@ -12,16 +13,6 @@ constexpr const char* RULE = "==================================================
 constexpr double AFTER_FAILED_CYCLE = 3;
 constexpr int RECONNECT_TRIES = 6;
 constexpr double RECONNECT_PAUSE = 10;
-
-std::string error_text(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 }  // namespace
 
@@ -67,7 +58,7 @@ void RavelinAdb::_run_with(const RunLoopSteps& steps) {
       escaped = std::current_exception();
     }
     // Outside the handler: an error of the recovery itself leaves run at once.
-    if (escaped) _recover_link(steps, error_text(escaped));
+    if (escaped) _recover_link(steps, message_of(escaped));
   }
 
   running = false;

@@ -1,20 +1,11 @@
 #include "gui_adb/bot_worker.h"
+#include "platform/error_message.h"
 
 #include <exception>
 #include <utility>
 
 namespace ravelin::gui {
 namespace {
-
-std::string message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 void connect_build_run(WorkerJob& job) {
   std::unique_ptr<AdbBridge> bridge = job.steps->connect(job.serial, job.log);

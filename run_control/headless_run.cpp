@@ -6,22 +6,13 @@
 #include "bot_engine_adb/template_catalogue.h"
 #include "gui_adb/settings/run_settings.h"
 #include "gui_adb/settings/settings_file.h"
+#include "platform/error_message.h"
 #include "platform/process.h"
 #include "run_control/engine_settings.h"
 #include "run_control/stats_line.h"
 
 namespace ravelin::run_control {
 namespace {
-
-std::string message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // The error box's text has the file on a line of its own; a log line must stay one line.
 std::string one_line(std::string text) {

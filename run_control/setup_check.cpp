@@ -13,24 +13,16 @@
 #include "bot_engine_adb/text.h"
 #include "gui_adb/settings/run_settings.h"
 #include "gui_adb/settings/settings_file.h"
+#include "platform/error_message.h"
 
 namespace ravelin::run_control {
 namespace {
 
 constexpr const char* DEFAULT_SERIAL = "127.0.0.1:5555";
+constexpr const char* UNKNOWN_ERROR = "bilinmeyen hata";
 
 CheckLine pass(std::string text) { return {true, "✅ " + std::move(text)}; }
 CheckLine fail(std::string text) { return {false, "❌ " + std::move(text)}; }
-
-std::string message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "bilinmeyen hata";
-  }
-}
 
 std::string server_text(const ServerAddress& server) {
   return server.host + ":" + std::to_string(server.port);
@@ -75,7 +67,7 @@ SettingsItem check_settings(const std::filesystem::path& folder) {
     return {
         fail(fmt::format("Ayar dosyası okunamıyor: {} — dosyayı düzelt ya da silip panelde "
                          "yeniden kaydet.",
-                         message_of(std::current_exception())))};
+                         message_of(std::current_exception(), UNKNOWN_ERROR)))};
   }
 }
 
@@ -88,7 +80,7 @@ bool check_server(const SetupCheckInputs& inputs, std::vector<CheckLine>& lines)
     lines.push_back(fail(fmt::format(
         "ADB sunucusu yanıt vermiyor ({}): {} — \"adb start-server\" komutunu çalıştır ya da "
         "--server ile doğru adresi ver.",
-        server_text(inputs.server), message_of(std::current_exception()))));
+        server_text(inputs.server), message_of(std::current_exception(), UNKNOWN_ERROR))));
     return false;
   }
 }
@@ -108,7 +100,7 @@ std::unique_ptr<AdbBridge> check_device(const SetupCheckInputs& inputs, bool ser
     lines.push_back(fail(fmt::format(
         "Cihaz bulunamadı ({}; aranan adres {}) — BlueStacks'i aç, ayarlarından Android Hata "
         "Ayıklama'yı (ADB) etkinleştir ve ayar dosyasındaki \"serial\" adresini kontrol et.",
-        message_of(std::current_exception()), serial)));
+        message_of(std::current_exception(), UNKNOWN_ERROR), serial)));
     return nullptr;
   }
 }
@@ -133,7 +125,7 @@ void check_tap_path(const SetupCheckInputs& inputs, AdbBridge& bridge,
   } catch (...) {
     lines.push_back(fail(fmt::format(
         "Dokunma yolu anlaşılamadı: {} — ADB sunucusunu ve cihaz bağlantısını kontrol et.",
-        message_of(std::current_exception()))));
+        message_of(std::current_exception(), UNKNOWN_ERROR))));
   }
 }
 
@@ -202,7 +194,7 @@ void check_ocr(OcrReader& ocr, std::vector<CheckLine>& lines) {
     lines.push_back(fail(fmt::format(
         "OCR dil verisi yüklenemedi: {} — Tesseract'ın eng.traineddata dosyasını kur (ya da "
         "TESSDATA_PREFIX ile bulunduğu klasörü göster).",
-        message_of(std::current_exception()))));
+        message_of(std::current_exception(), UNKNOWN_ERROR))));
   }
 }
 
