@@ -2,13 +2,14 @@
 
 namespace devsim::game {
 
-BattleState start_battle(const Opponent& opponent) {
+BattleState start_battle(const Opponent& opponent, int troop_count) {
   BattleState b;
   b.opponent = opponent;
   for (const UnitInfo& u : unit_catalog()) {
     CardState c;
     c.unit = &u;
     c.left = u.kind == UnitKind::hero ? 1 : u.default_count;
+    if (u.kind == UnitKind::troop && troop_count >= 0) c.left = troop_count;
     b.cards.push_back(c);
   }
   return b;

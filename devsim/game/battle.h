@@ -13,7 +13,8 @@ namespace devsim::game {
 inline constexpr const char* kUsedUpWarning = "Farklı bir birim seçin!";
 inline constexpr const char* kRedAreaWarning = "Kırmızı alana birlik bırakamazsın!";
 
-BattleState start_battle(const Opponent& opponent);
+// `troop_count` -1 gives each troop its usual stack.
+BattleState start_battle(const Opponent& opponent, int troop_count = -1);
 
 // The card under a point, or -1.
 int card_at(const BattleState& battle, const Layout& layout, cv::Point p);

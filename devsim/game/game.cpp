@@ -73,7 +73,7 @@ void Game::tick(double now) {
 
 void Game::show_next_opponent(double) {
   Opponent o = make_opponent(options_.seed, ++state_.opponents_shown);
-  state_.battle = start_battle(o);
+  state_.battle = start_battle(o, options_.troop_count);
   emit("opponent", {{"index", o.index},
                     {"loot", loot_json(o.loot)},
                     {"separator", o.lettering.comma ? "comma" : "thin_space"}});

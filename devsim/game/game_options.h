@@ -25,6 +25,8 @@ struct GameOptions {
   double drop_loss = 0.0;
   // Swipes needed to bring the wall row into view; -1 lets the seed choose 0 to 3.
   int wall_row_swipes = -1;
+  // Units on every troop card at the start of a battle; -1: each troop's usual stack.
+  int troop_count = -1;
   bool start_running = false;
   Resources resources{1'500'000, 1'200'000, 20'000};
   Resources capacity{6'000'000, 6'000'000, 200'000};

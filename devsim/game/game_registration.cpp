@@ -45,6 +45,8 @@ GameOptions game_options(const AppOptions& app) {
       o.search_time = seconds_setting(key, value, 0, 600);
     } else if (key == "battle-time") {
       o.battle_time = seconds_setting(key, value, 1, 3600);
+    } else if (key == "troop-count") {
+      o.troop_count = static_cast<int>(seconds_setting(key, value, 0, 999));
     } else if (key == "wall-row-swipes") {
       o.wall_row_swipes = static_cast<int>(seconds_setting(key, value, 0, 3));
     } else if (key == "running") {

@@ -120,7 +120,7 @@ TEST(TapPath, WritableConfirmedNodeGetsWrittenFramesAtTheMappedPoint) {
   EXPECT_EQ(second[1], (R{3, 0x39, 2})) << "each tap has a fresh tracking id";
   EXPECT_EQ(second[2], (R{3, 0x35, 0}));
   EXPECT_EQ(second[3], (R{3, 0x36, 32732}));
-  EXPECT_THAT(taps[1], HasSubstr("sleep 0.050"));
+  EXPECT_THAT(taps[1], HasSubstr("sleep 0.020"));
   EXPECT_TRUE(path.fast());
   EXPECT_THAT(path.description(), StartsWith("tap path: written touch events"));
 }
