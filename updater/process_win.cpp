@@ -10,6 +10,8 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -19,6 +21,9 @@
 
 namespace ravelin_updater {
 namespace {
+
+constexpr DWORD POLL_INTERVAL_MS = 10;
+constexpr DWORD TERMINATION_WAIT_MS = 2'000;
 
 class OwnedHandle {
  public:
@@ -103,10 +108,25 @@ std::wstring system_folder() {
   return std::wstring(buffer, length);
 }
 
+void append_available(HANDLE pipe, std::string& output) {
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
+    char buffer[4096];
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof(buffer)), &got, nullptr) ||
+        got == 0) {
+      return;
+    }
+    output.append(buffer, got);
+  }
+}
+
 // Runs tasklist with an image-name filter; its standard output, or no value when it cannot be
-// run or ends with a non-zero status. Taken from the system folder so that a tasklist.exe in
-// the working folder is never the one that runs.
-std::optional<std::string> run_tasklist(const std::string& image_name) {
+// run, ends with a non-zero status or outlives `time_limit` (it is then ended). Taken from the
+// system folder so that a tasklist.exe in the working folder is never the one that runs.
+std::optional<std::string> run_tasklist(const std::string& image_name,
+                                        std::chrono::milliseconds time_limit) {
   const std::wstring folder = system_folder();
   if (folder.empty()) return std::nullopt;
   const std::wstring program = folder + L"\\tasklist.exe";
@@ -136,16 +156,23 @@ std::optional<std::string> run_tasklist(const std::string& image_name) {
   }
   OwnedHandle process(info.hProcess);
   OwnedHandle thread(info.hThread);
-  // Our copy of the write end must go, or the read below never sees the end of the output.
   write_end.reset();
 
+  // A blocking read would wait as long as tasklist does: the pipe is emptied between short
+  // waits for the process instead, up to the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
   std::string output;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(read_end.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-    output.append(buffer, got);
+  for (;;) {
+    append_available(read_end.get(), output);
+    if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      TerminateProcess(process.get(), 1);
+      WaitForSingleObject(process.get(), TERMINATION_WAIT_MS);
+      return std::nullopt;
+    }
+    WaitForSingleObject(process.get(), POLL_INTERVAL_MS);
   }
-  WaitForSingleObject(process.get(), INFINITE);
+  append_available(read_end.get(), output);
   DWORD status = 1;
   if (!GetExitCodeProcess(process.get(), &status) || status != 0) return std::nullopt;
   return output;
@@ -154,7 +181,12 @@ std::optional<std::string> run_tasklist(const std::string& image_name) {
 }  // namespace
 
 std::optional<bool> image_running(const std::string& image_name) {
-  const std::optional<std::string> output = run_tasklist(image_name);
+  return image_running(image_name, TASKLIST_TIME_LIMIT);
+}
+
+std::optional<bool> image_running(const std::string& image_name,
+                                  std::chrono::milliseconds tasklist_limit) {
+  const std::optional<std::string> output = run_tasklist(image_name, tasklist_limit);
   if (!output) return std::nullopt;
   return tasklist_lists_image(*output, image_name);
 }

@@ -5,6 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
 #include "tests/windows_wine/child_harness.h"
 #include "tests/windows_wine/wine_check.h"
 #include "updater/process.h"
@@ -60,6 +67,35 @@ void failing_tasklist_gives_no_answer() {
   check(!answer.has_value(), "a tasklist that failed was taken as an answer");
 }
 
+int tasklist_processes() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  check(snapshot != INVALID_HANDLE_VALUE, "cannot list the processes");
+  int count = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (CompareStringOrdinal(entry.szExeFile, -1, L"tasklist.exe", -1, TRUE) == CSTR_EQUAL) {
+      ++count;
+    }
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+void hung_tasklist_is_ended_and_gives_no_answer() {
+  // Far longer than the test may take: only the limit can end it.
+  set_environment(L"RAVELIN_FAKE_TASKLIST_DELAY_MS", L"600000");
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<bool> answer =
+      image_running(CHILD_IMAGE_NAME, std::chrono::milliseconds(700));
+  const auto took = std::chrono::steady_clock::now() - start;
+  set_environment(L"RAVELIN_FAKE_TASKLIST_DELAY_MS", L"");
+  check(!answer.has_value(), "a tasklist that outlived the limit was taken as an answer");
+  check(took < std::chrono::seconds(8), "the limit was not kept: the query waited for tasklist");
+  check(tasklist_processes() == 0, "the hung tasklist was left running");
+}
+
 void start_errors_name_the_program() {
   const ChildFolders folders = prepare_child_folders("updater_start_errors");
   const fs::path missing = folders.program_dir / fs::path(u8"Ravelin ğ.exe");
@@ -80,6 +116,7 @@ int main() {
        start_detached_runs_the_program_in_its_folder},
       {"image_running finds the child, then not", image_running_finds_the_child_then_not},
       {"a failing tasklist gives no answer", failing_tasklist_gives_no_answer},
+      {"a hung tasklist is ended and gives no answer", hung_tasklist_is_ended_and_gives_no_answer},
       {"start errors name the program", start_errors_name_the_program},
   });
 }
