@@ -151,6 +151,14 @@ void AdbBridge::start_app(const std::string& package) {
   }
 }
 
+void AdbBridge::stop_app(const std::string& package) {
+  try {
+    shell("am force-stop " + package);
+  } catch (...) {
+    // The next game check sees whether the process is still there.
+  }
+}
+
 bool AdbBridge::is_device_alive() {
   std::lock_guard lock(lock_);
   try {

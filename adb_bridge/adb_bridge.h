@@ -37,6 +37,9 @@ class AdbBridge {
   std::string shell(const std::string& cmd);
   bool is_app_running(const std::string& package);
   void start_app(const std::string& package);
+  // Ends the app's process ("am force-stop"); errors are dropped as for start_app, since the
+  // caller learns the outcome through is_app_running.
+  void stop_app(const std::string& package);
   bool is_device_alive();
   bool _reconnect();
 

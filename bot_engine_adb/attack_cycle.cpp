@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,20 @@ constexpr double AFTER_END_SCREEN_PAUSE = 0.5;
 std::string attempt_of(int n, int total) {
   return "(" + std::to_string(n) + "/" + std::to_string(total) + ")";
 }
+
+// The screens after the battle screen's end button, in the order they come up.
+struct EndScreenButton {
+  RavelinAdb::EndScreen screen;
+  const char* button;
+  const char* tapped_line;
+  const char* miss_line;
+};
+constexpr EndScreenButton END_SCREENS[] = {
+    {RavelinAdb::EndScreen::confirm, "tamam_onay", "✅ Bitirme onayı tıklandı",
+     "⏳ Onay dialogu aranıyor... "},
+    {RavelinAdb::EndScreen::result, "tamam", "✅ Tamam tıklandı", "⏳ Tamam aranıyor... "},
+    {RavelinAdb::EndScreen::back_home, "eve_don", "🏠 Eve Dön tıklandı", "⏳ Eve Dön aranıyor... "},
+};
 
 }  // namespace
 
@@ -77,7 +92,8 @@ bool RavelinAdb::_attack_cycle_steps() {
     _pause(static_cast<double>(std::min<std::int64_t>(COUNTDOWN_STEP, left)));
   }
 
-  if (!_end_battle()) return false;
+  log("📍 ADIM 5: Savaş sonu ekranı...");
+  if (!_close_battle_screens(EndScreen::end_button)) return false;
 
   const std::int64_t count = ++battle_count;
   log("✅ Savaş #" + std::to_string(count) + " tamamlandı!");
@@ -86,11 +102,14 @@ bool RavelinAdb::_attack_cycle_steps() {
 
 bool RavelinAdb::_press_home_attack() {
   log("📍 ADIM 1: Ana ekran SALDIR! butonu aranıyor...");
-  const auto home_attack = find_button(take_screenshot(), "saldir_ana");
+  const cv::Mat frame = take_screenshot();
+  const auto home_attack = find_button(frame, "saldir_ana");
   if (!home_attack) {
     log("❌ Ana SALDIR! bulunamadı!");
+    _recover_home_screen(frame);
     return false;
   }
+  home_misses_ = 0;
   log("✅ Ana SALDIR! bulundu, tıklanıyor...");
   click(home_attack->x, home_attack->y);
   _pause(HOME_ATTACK_PAUSE);
@@ -157,20 +176,28 @@ bool RavelinAdb::_find_opponent() {
   return false;
 }
 
-bool RavelinAdb::_end_battle() {
-  log("📍 ADIM 5: Savaş sonu ekranı...");
+std::optional<cv::Point> RavelinAdb::_find_end_button(const cv::Mat& frame, std::string& label) {
+  label = "Savaşı Bitir";
+  if (auto button = find_button(frame, "savasi_bitir", END_BATTLE_THRESHOLD)) return button;
+  label = "Teslim Ol";
+  return find_button(frame, "teslim_ol", SURRENDER_THRESHOLD);
+}
 
-  // 5a alone looks at the run flag: once the battle is ended, its screens are closed anyway.
-  for (int n = 1; n <= END_ATTEMPTS; ++n) {
+std::optional<RavelinAdb::EndScreen> RavelinAdb::_end_screen_shown(const cv::Mat& frame) {
+  std::string label;
+  if (_find_end_button(frame, label)) return EndScreen::end_button;
+  for (const EndScreenButton& screen : END_SCREENS)
+    if (find_button(frame, screen.button)) return screen.screen;
+  return std::nullopt;
+}
+
+bool RavelinAdb::_close_battle_screens(EndScreen first) {
+  // The end button alone looks at the run flag: once the battle is ended, its screens are
+  // closed anyway.
+  for (int n = 1; first == EndScreen::end_button && n <= END_ATTEMPTS; ++n) {
     if (!running) return false;
-    const cv::Mat frame = take_screenshot();
-    std::string label = "Savaşı Bitir";
-    auto button = find_button(frame, "savasi_bitir", END_BATTLE_THRESHOLD);
-    if (!button) {
-      label = "Teslim Ol";
-      button = find_button(frame, "teslim_ol", SURRENDER_THRESHOLD);
-    }
-    if (button) {
+    std::string label;
+    if (const auto button = _find_end_button(take_screenshot(), label)) {
       log("⏹ " + label + " tıklandı");
       click(button->x, button->y);
       _pause(AFTER_END_BATTLE_PAUSE);
@@ -180,17 +207,8 @@ bool RavelinAdb::_end_battle() {
     _pause(END_MISS_PAUSE);
   }
 
-  struct EndScreen {
-    const char* button;
-    const char* tapped_line;
-    const char* miss_line;
-  };
-  static constexpr EndScreen END_SCREENS[] = {
-      {"tamam_onay", "✅ Bitirme onayı tıklandı", "⏳ Onay dialogu aranıyor... "},
-      {"tamam", "✅ Tamam tıklandı", "⏳ Tamam aranıyor... "},
-      {"eve_don", "🏠 Eve Dön tıklandı", "⏳ Eve Dön aranıyor... "},
-  };
-  for (const EndScreen& screen : END_SCREENS) {
+  for (const EndScreenButton& screen : END_SCREENS) {
+    if (screen.screen < first) continue;
     for (int n = 1; n <= END_ATTEMPTS; ++n) {
       if (const auto button = find_button(take_screenshot(), screen.button)) {
         log(screen.tapped_line);

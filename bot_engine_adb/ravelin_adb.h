@@ -122,6 +122,10 @@ class RavelinAdb {
 
   // --- one battle ---------------------------------------------------------------------------
   bool attack_cycle();
+  // The screens that follow a battle, in order; a walk home may start at any of them.
+  enum class EndScreen { end_button, confirm, result, back_home };
+  // Cycles in a row whose first capture missed the home screen before the game is restarted.
+  static constexpr int HOME_MISSES_BEFORE_RESTART = 3;
 
   // --- wall upgrade -------------------------------------------------------------------------
   // Every outcome is a log line; never looks at the run flag.
@@ -188,7 +192,15 @@ class RavelinAdb {
   bool _attack_cycle_steps();
   bool _press_home_attack();
   bool _find_opponent();
-  bool _end_battle();
+  // "savasi_bitir", else "teslim_ol", in one frame; `label` names the one looked for last.
+  std::optional<cv::Point> _find_end_button(const cv::Mat& frame, std::string& label);
+  // The first end-of-battle screen whose button the frame shows.
+  std::optional<EndScreen> _end_screen_shown(const cv::Mat& frame);
+  // Taps through the end screens from `first` on; false when the run flag was found cleared.
+  bool _close_battle_screens(EndScreen first);
+  // After the home screen was missed: walks back from an end screen, or restarts the game when
+  // the home screen has stayed away for HOME_MISSES_BEFORE_RESTART cycles.
+  void _recover_home_screen(const cv::Mat& frame);
   // False when navigation ended early (its line logged); otherwise `frame` shows the dialog.
   bool _open_wall_dialog(cv::Mat& frame);
   void _upgrade_walls_steps();
@@ -204,6 +216,7 @@ class RavelinAdb {
   std::filesystem::path program_folder_;
   TemplateFolders folders_;
   EmulatorControl emulator_;
+  int home_misses_ = 0;  // cycles in a row that missed the home screen
 };
 
 }  // namespace ravelin

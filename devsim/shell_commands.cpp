@@ -150,6 +150,23 @@ int run_monkey(const Args& args, Device& device, ShellOutput& output) {
   return 0;
 }
 
+// am force-stop PACKAGE: the package's process ends as it does when the game crashes. A package
+// that does not run, or is not installed, is left alone without a word, as on Android.
+int run_am(const Args& args, Device& device, ShellOutput& output) {
+  if (args.size() != 3 || args[1] != "force-stop" || args[2].empty()) {
+    output.err(
+        "usage: am [subcommand] [options]\n"
+        "this device's am knows only: am force-stop PACKAGE\n");
+    return 1;
+  }
+  const std::string& package = args[2];
+  if (device.app().pid_of(package)) {
+    device.events().emit("force_stop", {{"package", package}});
+    device.app().control("crash-game");
+  }
+  return 0;
+}
+
 std::map<std::string, std::string> properties(Device& device) {
   return {{"ro.build.version.release", "9"},
           {"ro.build.version.sdk", "28"},
@@ -337,6 +354,7 @@ int run_dumpsys(const Args& args, Device& device, ShellOutput& output) {
 
 const std::map<std::string, Program>& programs() {
   static const std::map<std::string, Program> table = {{"[", run_test},
+                                                       {"am", run_am},
                                                        {"dumpsys", run_dumpsys},
                                                        {"echo", run_echo},
                                                        {"getevent", run_getevent},

@@ -1,6 +1,6 @@
 #pragma once
 // The few programs the simulated device's shell knows: screencap, input, pidof, monkey,
-// getprop and wm. Everything else gets the shell's "not found" answer.
+// am force-stop, getprop and wm. Everything else gets the shell's "not found" answer.
 #include <string_view>
 
 #include "devsim/device.h"

@@ -89,6 +89,54 @@ TEST_F(ShellCommands, MonkeyStartsTheGameAndPidofFindsItUntilItCrashes) {
   EXPECT_EQ(launches[0]["package"], kClashPackage);
 }
 
+TEST_F(ShellCommands, ForceStopEndsTheGameLikeACrash) {
+  const std::string launch =
+      "monkey -p com.supercell.clashofclans -c android.intent.category.LAUNCHER 1";
+  shell(launch);
+  const std::string first_pid = shell("pidof com.supercell.clashofclans").out;
+  ASSERT_FALSE(first_pid.empty());
+
+  // Other packages are not running here: Android says nothing and succeeds.
+  for (const char* line : {"am force-stop com.example.other", "am force-stop com.supercell"}) {
+    SCOPED_TRACE(line);
+    ShellRun run = shell(line);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(shell("pidof com.supercell.clashofclans").out, first_pid);
+  }
+
+  ShellRun stopped = shell("am force-stop com.supercell.clashofclans");
+  EXPECT_EQ(stopped.status, 0);
+  EXPECT_EQ(stopped.out, "");
+  EXPECT_EQ(shell("pidof com.supercell.clashofclans").status, 1);
+  // Stopping what is already stopped changes nothing.
+  EXPECT_EQ(shell("am force-stop com.supercell.clashofclans").status, 0);
+  auto stops = events_of_type(events_path_, "force_stop");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0]["package"], kClashPackage);
+
+  shell(launch);
+  const std::string second_pid = shell("pidof com.supercell.clashofclans").out;
+  EXPECT_FALSE(second_pid.empty());
+  EXPECT_NE(second_pid, first_pid);  // a new process
+}
+
+TEST_F(ShellCommands, AmWithAnythingButForceStopIsAUsageError) {
+  shell("monkey -p com.supercell.clashofclans -c android.intent.category.LAUNCHER 1");
+  for (const char* line :
+       {"am", "am force-stop", "am force-stop ''", "am start -n com.supercell.clashofclans/.Main",
+        "am force-stop com.supercell.clashofclans extra", "am kill-all"}) {
+    SCOPED_TRACE(line);
+    ShellRun run = shell(line);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("usage: am"), std::string::npos);
+  }
+  EXPECT_EQ(shell("pidof com.supercell.clashofclans").status, 0);  // still running
+  EXPECT_TRUE(events_of_type(events_path_, "force_stop").empty());
+}
+
 TEST_F(ShellCommands, MonkeyWithoutAPackageLaunchesNothing) {
   ShellRun run = shell("monkey 1");
   EXPECT_NE(run.status, 0);
