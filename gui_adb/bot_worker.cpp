@@ -1,30 +1,27 @@
 #include "gui_adb/bot_worker.h"
-#include "platform/error_message.h"
 
 #include <exception>
 #include <utility>
 
+#include "platform/error_message.h"
+#include "run_control/run_sequence.h"
+
 namespace ravelin::gui {
-namespace {
-
-void connect_build_run(WorkerJob& job) {
-  std::unique_ptr<AdbBridge> bridge = job.steps->connect(job.serial, job.log);
-  // Stopped while connecting: this run builds nothing.
-  if (job.ticket->cancelled()) return;
-  std::shared_ptr<RavelinAdb> engine = job.steps->build_engine(
-      std::move(job.settings), RunTicket::guard(job.ticket, job.log), std::move(bridge));
-  if (!job.ticket->publish(engine, *job.bot)) return;
-  job.steps->run_engine(*engine);
-}
-
-}  // namespace
 
 void run_bot_worker(WorkerJob job) {
-  try {
-    connect_build_run(job);
-  } catch (...) {
-    job.log(CONNECT_FAILED + message_of(std::current_exception()));
-  }
+  run_control::RunSequence sequence;
+  sequence.connect = [&job] { return job.steps->connect(job.serial, job.log); };
+  // Stopped while connecting: this run builds nothing.
+  sequence.stopped_while_connecting = [&job] { return job.ticket->cancelled(); };
+  sequence.build_engine = [&job](std::unique_ptr<AdbBridge> bridge) {
+    return job.steps->build_engine(std::move(job.settings), RunTicket::guard(job.ticket, job.log),
+                                   std::move(bridge));
+  };
+  sequence.keep_engine = [&job](const std::shared_ptr<RavelinAdb>& engine) {
+    return job.ticket->publish(engine, *job.bot);
+  };
+  sequence.run_engine = [&job](RavelinAdb& engine) { job.steps->run_engine(engine); };
+  run_control::connect_build_run(sequence, job.log);
   job.gui->post(std::move(job.enable_start));
   job.gui->post(std::move(job.disable_stop));
 }

@@ -10,10 +10,11 @@
 #include "gui_adb/run_steps.h"
 #include "gui_adb/run_ticket.h"
 #include "gui_adb/task_poster.h"
+#include "run_control/run_sequence.h"
 
 namespace ravelin::gui {
 
-inline constexpr const char* CONNECT_FAILED = "❌ Bağlantı kurulamadı: ";
+inline constexpr const char* CONNECT_FAILED = run_control::CONNECT_FAILED_PREFIX;
 inline constexpr const char* RESTART_FAILED = "❌ Yeniden başlatma hatası: ";
 inline constexpr const char* DEFAULT_RESTART_SERIAL = "127.0.0.1:5555";
 

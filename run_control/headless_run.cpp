@@ -1,14 +1,15 @@
 #include "run_control/headless_run.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "bot_engine_adb/template_catalogue.h"
 #include "gui_adb/settings/run_settings.h"
 #include "gui_adb/settings/settings_file.h"
-#include "platform/error_message.h"
 #include "platform/process.h"
 #include "run_control/engine_settings.h"
+#include "run_control/run_sequence.h"
 #include "run_control/stats_line.h"
 
 namespace ravelin::run_control {
@@ -19,6 +20,18 @@ std::string one_line(std::string text) {
   for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " — ");
   return text;
 }
+
+// Only the connection's waits are cut short by a stop; the engine looks at its own run flag.
+class ArmedWhileConnecting {
+ public:
+  explicit ArmedWhileConnecting(CancellableClock& clock) : clock_(clock) { clock_.set_armed(true); }
+  ArmedWhileConnecting(const ArmedWhileConnecting&) = delete;
+  ArmedWhileConnecting& operator=(const ArmedWhileConnecting&) = delete;
+  ~ArmedWhileConnecting() { clock_.set_armed(false); }
+
+ private:
+  CancellableClock& clock_;
+};
 
 }  // namespace
 
@@ -69,26 +82,24 @@ int HeadlessRun::run() {
   }
   if (battles_) run_settings.repeat_count = *battles_;
 
-  int status = 0;
-  try {
-    const RunContext context(environment_);
-    cancellable_->set_armed(true);
-    std::unique_ptr<AdbBridge> bridge = context.connect(run_settings.serial, log_);
-    cancellable_->set_armed(false);
-    std::shared_ptr<RavelinAdb> engine =
-        context.build_engine(to_engine_settings(run_settings), log_, std::move(bridge));
-    bool stopped = false;
-    {
-      std::lock_guard lock(mutex_);
-      engine_ = engine;
-      stopped = stop_requested_;
-    }
-    if (!stopped) engine->run();
-  } catch (...) {
-    cancellable_->set_armed(false);
-    log_(CONNECT_FAILED_PREFIX + message_of(std::current_exception()));
-    status = 1;
-  }
+  // Built inside the sequence: a bad time scale is a failed connection like any other.
+  std::optional<RunContext> context;
+  RunSequence sequence;
+  sequence.connect = [&] {
+    context.emplace(environment_);
+    const ArmedWhileConnecting armed(*cancellable_);
+    return context->connect(run_settings.serial, log_);
+  };
+  sequence.build_engine = [&](std::unique_ptr<AdbBridge> bridge) {
+    return context->build_engine(to_engine_settings(run_settings), log_, std::move(bridge));
+  };
+  sequence.keep_engine = [this](const std::shared_ptr<RavelinAdb>& engine) {
+    std::lock_guard lock(mutex_);
+    engine_ = engine;
+    return !stop_requested_;
+  };
+  sequence.run_engine = [](RavelinAdb& engine) { engine.run(); };
+  const int status = connect_build_run(sequence, log_) ? 0 : 1;
   if (const std::shared_ptr<RavelinAdb> built = engine()) log_(stats_json_line(built->get_stats()));
   return status;
 }

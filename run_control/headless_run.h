@@ -12,10 +12,10 @@
 #include "bot_engine_adb/ravelin_adb.h"
 #include "run_control/cancellable_clock.h"
 #include "run_control/run_environment.h"
+#include "run_control/run_sequence.h"
 
 namespace ravelin::run_control {
 
-inline constexpr const char* CONNECT_FAILED_PREFIX = "❌ Bağlantı kurulamadı: ";
 inline constexpr const char* STOP_REQUESTED_LINE = "⏹ Durdurma sinyali gönderildi...";
 
 class HeadlessRun {

@@ -19,8 +19,8 @@
 #include "run_control/headless_run.h"
 #include "run_control/log_lines.h"
 #include "run_control/stop_signal.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::run_control {
 namespace {
@@ -212,6 +212,16 @@ TEST_F(HeadlessRunTest, ASettingsErrorEndsBeforeAnyConnection) {
   EXPECT_EQ(broken.run(), 1);
   ASSERT_EQ(lines().size(), 1U);
   EXPECT_EQ(lines()[0].rfind("❌ Hata: ", 0), 0U) << lines()[0];
+}
+
+TEST_F(HeadlessRunTest, ABadTimeScaleIsAFailedConnection) {
+  RunEnvironment bad = environment(std::make_shared<FakeClock>());
+  bad.time_scale = 0;
+  HeadlessRun run(std::move(bad), std::nullopt, log());
+  EXPECT_EQ(run.run(), 1);
+  EXPECT_EQ(lines(), std::vector<std::string>{std::string(CONNECT_FAILED_PREFIX) +
+                                              "time scale must be a number above 0"});
+  EXPECT_EQ(run.engine(), nullptr);
 }
 
 TEST_F(HeadlessRunTest, AStopWhileConnectingEndsTheRealWaitsPromptly) {
