@@ -124,13 +124,7 @@ TEST_F(RunPanelTest, AcceptedStartHandsItsValuesToTheRunAndLaterEditsDoNot) {
 }
 
 TEST_F(RunPanelTest, WholeRunEndsWithItsLinesTheButtonsResetAndTheEngineKept) {
-  open_run_panel();
-  panel->repeat->setText(QStringLiteral("2"));
-  steps->allow_battles(2);
-  panel->start_btn->click();
-
-  ASSERT_TRUE(wait_for_log("📊 Toplam savaş: 2"));
-  ASSERT_TRUE(threads_done());
+  ASSERT_TRUE(open_after_a_whole_run(2));
   drain_events();
   EXPECT_EQ(buttons(), IDLE);
   EXPECT_TRUE(log_has("✅ 2 savaş tamamlandı! Bot duruyor..."));
@@ -160,11 +154,8 @@ TEST_F(RunPanelTest, StatsRefreshBeforeAnyEngineKeepsTheFirstTextAndKeepsGoing) 
 }
 
 TEST_F(RunPanelTest, StopWhileConnectingReachesThatRunWhichBuildsNoEngine) {
-  open_run_panel();
-  steps->hold_connect(true);
   steps->allow_battles(100);
-  panel->start_btn->click();
-  ASSERT_TRUE(process_until([&] { return steps->connects_started() == 1; }));
+  ASSERT_TRUE(start_held_while_connecting());
 
   panel->stop_btn->click();
   EXPECT_EQ(buttons(), IDLE);
@@ -234,12 +225,7 @@ TEST_F(RunPanelTest, AnOldRunEndingDuringANewOneLeavesTheButtonsAlone) {
 }
 
 TEST_F(RunPanelTest, FailedSecondStartKeepsTheFirstEngineForStatsAndActions) {
-  open_run_panel();
-  panel->repeat->setText(QStringLiteral("1"));
-  steps->allow_battles(1);
-  panel->start_btn->click();
-  ASSERT_TRUE(wait_for_log("📊 Toplam savaş: 1"));
-  ASSERT_TRUE(threads_done());
+  ASSERT_TRUE(open_after_a_whole_run(1));
   std::shared_ptr<RavelinAdb> first = panel->bot.load();
 
   steps->fail_connect("BlueStacks/ADB belirlenen sürede hazır olmadı.");
@@ -351,12 +337,7 @@ TEST_F(RunPanelTest, RestartFailureIsOneLine) {
 }
 
 TEST_F(RunPanelTest, RestartWithAnEngineRunsTheEnginesOwnRestart) {
-  open_run_panel();
-  panel->repeat->setText(QStringLiteral("1"));
-  steps->allow_battles(1);
-  panel->start_btn->click();
-  ASSERT_TRUE(wait_for_log("📊 Toplam savaş: 1"));
-  ASSERT_TRUE(threads_done());
+  ASSERT_TRUE(open_after_a_whole_run(1));
 
   panel->restart_bluestacks_btn->click();
   ASSERT_TRUE(threads_done());
@@ -371,10 +352,7 @@ TEST_F(RunPanelTest, RestartWithAnEngineRunsTheEnginesOwnRestart) {
 }
 
 TEST_F(RunPanelTest, WorkerEndingAfterTheWindowIsGoneTouchesNothing) {
-  open_run_panel();
-  steps->hold_connect(true);
-  panel->start_btn->click();
-  ASSERT_TRUE(process_until([&] { return steps->connects_started() == 1; }));
+  ASSERT_TRUE(start_held_while_connecting());
   panel.reset();
 
   steps->fail_connect("geç kalan hata");

@@ -5,7 +5,10 @@
 #include <string>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+
+#include <gtest/gtest.h>
 
 #include "gui_adb/background_threads.h"
 #include "tests/gui/fake_run_steps.h"
@@ -29,6 +32,31 @@ class RunPanelTest : public PanelTest {
     panel = std::make_unique<RavelinAdbGUI>(std::move(deps));
     drain_events();
     return *panel;
+  }
+
+  // The panel opened and its first run played `battles` battles to the end.
+  ::testing::AssertionResult open_after_a_whole_run(int battles) {
+    open_run_panel();
+    panel->repeat->setText(QString::number(battles));
+    steps->allow_battles(battles);
+    panel->start_btn->click();
+    const std::string last_line = "📊 Toplam savaş: " + std::to_string(battles);
+    if (!wait_for_log(last_line)) {
+      return ::testing::AssertionFailure() << "no \"" << last_line << "\" in:\n" << log_text();
+    }
+    if (!threads_done()) return ::testing::AssertionFailure() << "the run's thread did not end";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The panel opened and Start clicked, its run waiting in the connection.
+  ::testing::AssertionResult start_held_while_connecting() {
+    open_run_panel();
+    steps->hold_connect(true);
+    panel->start_btn->click();
+    if (!process_until([&] { return steps->connects_started() == 1; })) {
+      return ::testing::AssertionFailure() << "the run never began to connect";
+    }
+    return ::testing::AssertionSuccess();
   }
 
   static bool threads_done() {
