@@ -13,8 +13,7 @@
 
 #include "bot_engine_adb/ravelin_adb.h"
 #include "platform/scaled_clock.h"
-#include "tests/adb_host_client/private_server/devsim_process.h"
-#include "tests/adb_host_client/private_server/private_adb_server.h"
+#include "tests/headless/game_on_devsim.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -67,24 +66,13 @@ double resident_mib() {
 
 struct Rig {
   TempFolder program;
-  std::unique_ptr<PrivateAdbServer> server;
-  std::unique_ptr<DevsimProcess> devsim;
+  std::unique_ptr<GameOnDevsim> game;
   std::shared_ptr<PauseTimingClock> clock;
   std::shared_ptr<RavelinAdb> engine;
 
   // `small_army`: one troop kind and no heroes or spells, for the long memory run.
   explicit Rig(bool small_army = false) {
-    server = std::make_unique<PrivateAdbServer>(/*scan_emulator_ports=*/false);
-    DevsimSettings settings;
-    settings.adb_port = free_even_port();
-    settings.app = "game";
-    settings.extra_args = {"--speed",   std::to_string(SPEED), "--app-option",
-                           "running=1", "--app-option",        "battle-time=3600"};
-    devsim = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
-    const ProcessResult exported =
-        run_process({RAVELIN_DEVSIM_PATH, "export-templates", program.path().string()}, {},
-                    std::chrono::seconds(120));
-    if (exported.exit_code != 0) throw std::runtime_error("export-templates failed");
+    game = std::make_unique<GameOnDevsim>(RAVELIN_DEVSIM_PATH, SPEED, program.path());
     clock =
         std::make_shared<PauseTimingClock>(std::make_shared<ScaledClock>(system_clock(), SPEED));
     EngineSettings s;
@@ -98,8 +86,8 @@ struct Rig {
     EngineDeps deps;
     deps.clock = clock;
     deps.program_folder = program.path();
-    auto bridge = std::make_unique<AdbBridge>(devsim->serial(), "127.0.0.1", server->port(),
-                                              BridgeDeps{clock, nullptr});
+    auto bridge = std::make_unique<AdbBridge>(game->devsim().serial(), "127.0.0.1",
+                                              game->server_port(), BridgeDeps{clock, nullptr});
     engine = std::make_shared<RavelinAdb>(
         s, [](std::string_view) {}, std::move(bridge), deps);
     engine->running = true;

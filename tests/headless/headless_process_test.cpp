@@ -12,10 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "run_control/headless_run.h"
-#include "tests/adb_host_client/private_server/devsim_process.h"
-#include "tests/adb_host_client/private_server/private_adb_server.h"
-#include "tests/support/temp_folder.h"
 #include "tests/headless/child_process.h"
+#include "tests/headless/game_on_devsim.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
 namespace {
@@ -102,27 +101,18 @@ TEST_F(HeadlessProcessTest, CheckWithNothingSetUpFailsAndSaysTheRemedy) {
 class HeadlessOnDevsimTest : public HeadlessProcessTest {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<PrivateAdbServer>(/*scan_emulator_ports=*/false);
-    DevsimSettings settings;
-    settings.adb_port = free_even_port();
-    settings.app = "game";
-    settings.extra_args = {"--speed",   std::to_string(SPEED), "--app-option",
-                           "running=1", "--app-option",        "battle-time=3600"};
-    devsim_ = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
-    const ProcessResult exported =
-        run_process({RAVELIN_DEVSIM_PATH, "export-templates", folder()}, {}, 120s);
-    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+    game_ = std::make_unique<GameOnDevsim>(RAVELIN_DEVSIM_PATH, SPEED, folder());
     write_config(nlohmann::json{
-        {"serial", devsim_->serial()},
+        {"serial", devsim().serial()},
         {"thresholds", {{"gold", 0}, {"elixir", 0}, {"dark", 0}}},
         {"battle_time", {{"min", 5}, {"max", 6}}},
         {"repeat",
          0}}.dump());
   }
-  std::string server() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+  std::string server() const { return game_->server_address(); }
+  DevsimProcess& devsim() { return game_->devsim(); }
 
-  std::unique_ptr<PrivateAdbServer> server_;
-  std::unique_ptr<DevsimProcess> devsim_;
+  std::unique_ptr<GameOnDevsim> game_;
 };
 
 TEST_F(HeadlessOnDevsimTest, CheckPassesOnAGoodSetup) {
@@ -131,15 +121,15 @@ TEST_F(HeadlessOnDevsimTest, CheckPassesOnAGoodSetup) {
   const std::vector<std::string> lines = check->lines();
   ASSERT_FALSE(lines.empty());
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("✅ ", 0), 0U) << line;
-  EXPECT_EQ(lines[1], "✅ Cihaz bulundu: " + devsim_->serial() + ", ekran 1600x900");
+  EXPECT_EQ(lines[1], "✅ Cihaz bulundu: " + devsim().serial() + ", ekran 1600x900");
   EXPECT_TRUE(check->printed("✅ Oyun çalışıyor")) << check->output_text();
   EXPECT_TRUE(check->printed("✅ Dokunma yolu: tap path: ")) << check->output_text();
   // The check only looks: the tap path probe's one tap lands outside the display.
-  for (const nlohmann::json& tap : devsim_->events("tap")) {
+  for (const nlohmann::json& tap : devsim().events("tap")) {
     const int x = tap.at("x").get<int>(), y = tap.at("y").get<int>();
     EXPECT_TRUE(x < 0 || y < 0 || x >= 1600 || y >= 900) << tap.dump();
   }
-  EXPECT_TRUE(devsim_->events("launch").empty());
+  EXPECT_TRUE(devsim().events("launch").empty());
 }
 
 TEST_F(HeadlessOnDevsimTest, CtrlCDuringARunEndsItWithTheStatsLine) {
@@ -153,9 +143,9 @@ TEST_F(HeadlessOnDevsimTest, CtrlCDuringARunEndsItWithTheStatsLine) {
   const nlohmann::json stats = nlohmann::json::parse(run->lines().back());
   const auto battles = stats.at("battles").get<std::int64_t>();
   EXPECT_GE(battles, 1);
-  EXPECT_EQ(static_cast<std::size_t>(battles), devsim_->events("battle_ended").size());
+  EXPECT_EQ(static_cast<std::size_t>(battles), devsim().events("battle_ended").size());
   std::int64_t gold = 0;
-  for (const nlohmann::json& b : devsim_->events("battle_begun"))
+  for (const nlohmann::json& b : devsim().events("battle_begun"))
     gold += b.at("loot").at("gold").get<std::int64_t>();
   EXPECT_EQ(stats.at("total_gold").get<std::int64_t>(), gold);
 }
