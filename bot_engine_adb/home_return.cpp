@@ -11,7 +11,7 @@ void RavelinAdb::_recover_home_screen(const cv::Mat& frame) {
   if (const auto shown = _end_screen_shown(frame)) {
     log("↩️ Ana ekranda değiliz, savaş ekranları kapatılıp eve dönülüyor...");
     if (!_close_battle_screens(*shown)) return;
-    // The walk is no battle of this run: nothing is counted.
+    // The walk counts no battle; home reached ends the run of misses.
     if (find_button(take_screenshot(), "saldir_ana")) {
       home_misses_ = 0;
       return;
