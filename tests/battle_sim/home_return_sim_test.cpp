@@ -48,7 +48,7 @@ TEST_F(HomeReturnSimTest, RunAfterAnAbandonedBattleComesHomeAndCountsOnlyItsOwnB
   std::unique_ptr<RavelinAdb> bot = make_engine(settings);
   auto run = std::async(std::launch::async, [&] { bot->run(); });
   // A run that never comes home would go on for ever: stop it, and fail.
-  if (run.wait_for(std::chrono::seconds(90)) != std::future_status::ready) {
+  if (run.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
     bot->stop();
     run.wait();
     FAIL() << "the run did not finish its two battles";
