@@ -1,7 +1,7 @@
 // Ten battles with wall upgrades every three, played by ravelin-headless on a simulated device
-// that suffers every fault of the matrix in turn, each in the middle of a battle. The run must
-// end by itself with the battle count, the loot totals and the walls paid equal to the
-// device's own record.
+// that suffers every fault of the matrix in turn, in the middle of a battle or between the
+// engine's steps. The run must end by itself with the battle count, the loot totals and the
+// walls paid equal to the device's own record.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/support/temp_folder.h"
 #include "tests/fault_matrix/emulator_stand_in.h"
 #include "tests/headless/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
 namespace {
@@ -95,12 +95,12 @@ class FaultMatrixTest : public ::testing::Test {
 TEST_F(FaultMatrixTest, TenBattlesSurviveEveryFaultWithNothingLost) {
   const int first_port = std::stoi(device_->serial().substr(device_->serial().rfind(':') + 1));
   const std::string won = "✅ Savaş #";
-  // Only the crash strikes inside a battle: a cycle that fails there leaves the game in the
-  // battle, where the next cycle's first step cannot find the home screen (see the notes).
-  // The wall upgrades after battles 3, 6 and 9 stay clear of the faults except the exit.
+  // The crash and the dropped link strike inside a battle; a battle given up there is left on
+  // the device and must be closed by the next cycle. The wall upgrades after battles 3, 6 and 9
+  // stay clear of the faults except the exit.
   std::vector<Fault> faults = {
       {"crash-game", [] { return "crash-game"; }, 1},
-      {"drop-adb", [] { return "drop-adb"; }, 0, won, 2},
+      {"drop-adb", [] { return "drop-adb"; }, 3},
       {"popup", [] { return "popup"; }, 0, won, 4},
       {"garble-capture", [] { return "garble-capture"; }, 0, won, 5},
       {"exit", [] { return "exit"; }, 0, "✅ Duvar yükseltmesi onaylandı", 2},
@@ -167,11 +167,16 @@ TEST_F(FaultMatrixTest, TenBattlesSurviveEveryFaultWithNothingLost) {
 
   // The engine's account.
   const nlohmann::json stats = nlohmann::json::parse(lines.back());
+  // Battles the engine gave up after their deployment began and closed in a later cycle.
+  std::int64_t abandoned = 0;
+  for (const std::string& line : lines)
+    abandoned += line.rfind("↩️ Ana ekranda değiliz", 0) == 0 ? 1 : 0;
   // The engine counts a battle once its end step ran, found it a button or not: the crashed
-  // one too. Every battle the device saw begin is counted, and no other.
+  // one too. Every other battle the device saw begin was given up and closed.
   EXPECT_EQ(stats.at("battles").get<std::int64_t>(), BATTLES) << log_text;
-  EXPECT_EQ(device_->events("battle_begun").size(), static_cast<std::size_t>(BATTLES));
-  EXPECT_EQ(ended, BATTLES - 1) << "battles the device saw finished";
+  EXPECT_EQ(device_->events("battle_begun").size(), static_cast<std::size_t>(BATTLES + abandoned));
+  EXPECT_EQ(ended, BATTLES - 1 + abandoned) << "battles the device saw finished";
+  EXPECT_LE(abandoned, 1) << "only the dropped link can make the engine give a battle up";
   EXPECT_EQ(stats.at("total_gold").get<std::int64_t>(), gold);
   EXPECT_EQ(stats.at("total_elixir").get<std::int64_t>(), elixir);
   EXPECT_EQ(stats.at("total_dark").get<std::int64_t>(), dark);
@@ -207,9 +212,9 @@ TEST_F(FaultMatrixTest, TenBattlesSurviveEveryFaultWithNothingLost) {
   EXPECT_EQ(crashed, 1) << "only the crash-game fault ends a battle by a crash";
   EXPECT_TRUE(run.printed("♻️ BlueStacks kapanmış, yeniden başlatılıyor...")) << log_text;
   std::cout << fmt::format(
-      "faults injected: {}, runs completed: 1, {} battles, {} walls, "
+      "faults injected: {}, runs completed: 1, {} battles, {} given up and closed, {} walls, "
       "{:.2f} min\n",
-      faults.size(), stats.at("battles").get<std::int64_t>(), walls_paid, minutes);
+      faults.size(), stats.at("battles").get<std::int64_t>(), abandoned, walls_paid, minutes);
   if (std::getenv("RAVELIN_SHOW_LOG") != nullptr) std::cout << log_text;
 }
 
