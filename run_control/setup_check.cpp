@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <opencv2/core.hpp>
@@ -121,7 +123,10 @@ void check_game(AdbBridge* bridge, std::vector<CheckLine>& lines) {
 void check_tap_path(const SetupCheckInputs& inputs, AdbBridge& bridge,
                     std::vector<CheckLine>& lines) {
   try {
-    lines.push_back(pass("Dokunma yolu: " + inputs.describe_tap_path(bridge.current_serial())));
+    std::string path = inputs.describe_tap_path(bridge.current_serial());
+    constexpr std::string_view SAID_ALREADY = "tap path: ";
+    if (path.starts_with(SAID_ALREADY)) path.erase(0, SAID_ALREADY.size());
+    lines.push_back(pass("Dokunma yolu: " + path));
   } catch (...) {
     lines.push_back(fail(fmt::format(
         "Dokunma yolu anlaşılamadı: {} — ADB sunucusunu ve cihaz bağlantısını kontrol et.",

@@ -123,7 +123,7 @@ TEST_F(HeadlessOnDevsimTest, CheckPassesOnAGoodSetup) {
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("✅ ", 0), 0U) << line;
   EXPECT_EQ(lines[1], "✅ Cihaz bulundu: " + devsim().serial() + ", ekran 1600x900");
   EXPECT_TRUE(check->printed("✅ Oyun çalışıyor")) << check->output_text();
-  EXPECT_TRUE(check->printed("✅ Dokunma yolu: tap path: ")) << check->output_text();
+  EXPECT_TRUE(check->printed("✅ Dokunma yolu: input tap (")) << check->output_text();
   // The check only looks: the tap path probe's one tap lands outside the display.
   for (const nlohmann::json& tap : devsim().events("tap")) {
     const int x = tap.at("x").get<int>(), y = tap.at("y").get<int>();

@@ -206,7 +206,7 @@ TEST_F(SetupCheckTest, TheTapPathLineFollowsTheGameWhenAProbeIsGiven) {
   };
   std::vector<CheckLine> lines = check();
   ASSERT_EQ(lines.size(), 4 + TEMPLATE_COUNT + 3);
-  EXPECT_EQ(lines[3].text, "✅ Dokunma yolu: tap path: input tap (no touchscreen found)");
+  EXPECT_EQ(lines[3].text, "✅ Dokunma yolu: input tap (no touchscreen found)");
   EXPECT_EQ(probed, SERIAL);
   EXPECT_TRUE(all_passed(lines));
 
