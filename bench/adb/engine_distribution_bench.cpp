@@ -5,7 +5,6 @@
 // deployment from the same cycle's start of deployment to its "⏱️" line.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "adb_bridge/touch_probe.h"
+#include "bench/adb/input_cost_option.h"
 #include "bot_engine_adb/ravelin_adb.h"
 #include "tests/adb_host_client/private_server/devsim_process.h"
 #include "tests/adb_host_client/private_server/private_adb_server.h"
@@ -98,7 +98,7 @@ struct Rig {
 };
 
 PrivateAdbServer* server = nullptr;
-int input_cost_ms = 500;
+int input_cost_ms = ravelin::bench::DEFAULT_INPUT_COST_MS;
 
 void distribution(benchmark::State& state, bool writable) {
   for (auto _ : state) {
@@ -126,22 +126,10 @@ void distribution(benchmark::State& state, bool writable) {
 void BM_EngineStack45Written(benchmark::State& state) { distribution(state, true); }
 void BM_EngineStack45Input(benchmark::State& state) { distribution(state, false); }
 
-int cost_from_args(int& argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (!arg.starts_with("--input-cost-ms=")) continue;
-    const int cost = std::atoi(arg.c_str() + 16);
-    for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
-    --argc;
-    return cost;
-  }
-  return 500;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  input_cost_ms = cost_from_args(argc, argv);
+  input_cost_ms = ravelin::bench::take_input_cost_ms(argc, argv);
   benchmark::Initialize(&argc, argv);
   PrivateAdbServer adb(/*scan_emulator_ports=*/false);
   server = &adb;

@@ -4,7 +4,6 @@
 // 45 bridge taps at the engine's fast pace of 25-40 ms.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -16,6 +15,7 @@
 #include "adb_bridge/adb_bridge.h"
 #include "adb_bridge/host_client.h"
 #include "adb_bridge/touch_probe.h"
+#include "bench/adb/input_cost_option.h"
 #include "tests/adb_host_client/private_server/devsim_process.h"
 #include "tests/adb_host_client/private_server/private_adb_server.h"
 
@@ -81,24 +81,10 @@ class Medians : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
 };
 
-int cost_from_args(int& argc, char** argv) {
-  int cost = 500;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.starts_with("--input-cost-ms=")) {
-      cost = std::atoi(arg.c_str() + 16);
-      for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
-      --argc;
-      break;
-    }
-  }
-  return cost;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int cost = cost_from_args(argc, argv);
+  const int cost = ravelin::bench::take_input_cost_ms(argc, argv);
   benchmark::Initialize(&argc, argv);
   PrivateAdbServer adb(/*scan_emulator_ports=*/false);
   server = &adb;
