@@ -31,9 +31,8 @@ constexpr double SURRENDER_THRESHOLD = 0.62;
 constexpr double AFTER_END_BATTLE_PAUSE = 0.4;
 constexpr double AFTER_END_SCREEN_PAUSE = 0.5;
 
-std::string attempt_of(int n, int total) {
-  return "(" + std::to_string(n) + "/" + std::to_string(total) + ")";
-}
+// One format call: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of string operator+.
+std::string attempt_of(int n, int total) { return fmt::format("({}/{})", n, total); }
 
 // The screens after the battle screen's end button, in the order they come up.
 struct EndScreenButton {

@@ -1,10 +1,18 @@
-# Shared target settings: warnings on and treated as errors in our own code.
+# Shared target settings: warnings on in our own code. They become errors only where
+# RAVELIN_WARNINGS_AS_ERRORS asks for it (our test builds): a user's or packager's compiler,
+# newer or older than ours, may warn falsely, and that must never stop their build.
 function(ravelin_warnings target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
+    if(RAVELIN_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                             -Wno-sign-conversion -Werror)
+                                             -Wno-sign-conversion)
+    if(RAVELIN_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
     if(RAVELIN_SANITIZE)
       # Optimising with the sanitizers makes GCC 12 warn falsely inside std::regex and
       # std::function ("may be used uninitialized"); ASan itself checks those reads.
