@@ -9,8 +9,8 @@ HttpsResponse https_get(const std::string& url, const HttpsOptions& options,
   HttpsResponse response;
   transfer.perform([&](std::string_view piece) {
     if (response.body.size() + piece.size() > max_body_bytes)
-      throw HttpsError("the answer of " + url + " is larger than " +
-                       std::to_string(max_body_bytes) + " bytes");
+      throw BodyTooLarge("the answer of " + url + " is larger than " +
+                         std::to_string(max_body_bytes) + " bytes");
     response.body.append(piece);
   });
   response.status = transfer.status();

@@ -1,5 +1,6 @@
 #include "gui_adb/update/https_transfer.h"
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 
@@ -32,7 +33,7 @@ void set_option(CURL* curl, CURLoption option, Value value) {
 }  // namespace
 
 HttpsTransfer::HttpsTransfer(const std::string& url, const HttpsOptions& options)
-    : curl_(nullptr), url_(url), timeout_(options.timeout) {
+    : curl_(nullptr), url_(url), timeout_(options.timeout), deadline_(options.deadline) {
   global_init_once();
   curl_ = curl_easy_init();
   if (!curl_) throw HttpsError("the HTTPS client cannot be initialised");
@@ -59,6 +60,10 @@ HttpsTransfer::HttpsTransfer(const std::string& url, const HttpsOptions& options
     }
     const auto timeout_ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_);
     set_option(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout_ms.count()));
+    if (deadline_) {
+      const auto deadline_ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_);
+      set_option(curl_, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(deadline_ms.count())));
+    }
     set_option(curl_, CURLOPT_USERAGENT, "Ravelin");
     set_option(curl_, CURLOPT_WRITEFUNCTION, &HttpsTransfer::on_body);
     set_option(curl_, CURLOPT_WRITEDATA, static_cast<void*>(this));
@@ -75,8 +80,10 @@ HttpsTransfer::HttpsTransfer(const std::string& url, const HttpsOptions& options
 
 HttpsTransfer::~HttpsTransfer() { curl_easy_cleanup(curl_); }
 
-void HttpsTransfer::perform(BodySink sink) {
+void HttpsTransfer::perform(BodySink sink, Tick tick) {
   sink_ = std::move(sink);
+  tick_ = std::move(tick);
+  started_ = std::chrono::steady_clock::now();
   note_activity();
   const CURLcode code = curl_easy_perform(curl_);
   if (sink_error_) std::rethrow_exception(sink_error_);
@@ -127,6 +134,14 @@ std::size_t HttpsTransfer::on_header(char* data, std::size_t size, std::size_t c
 int HttpsTransfer::on_progress(void* self, curl_off_t, curl_off_t dl_now, curl_off_t,
                                curl_off_t ul_now) {
   auto* transfer = static_cast<HttpsTransfer*>(self);
+  if (transfer->tick_) {
+    try {
+      transfer->tick_();
+    } catch (...) {
+      transfer->sink_error_ = std::current_exception();
+      return 1;  // aborts the transfer
+    }
+  }
   const curl_off_t bytes = dl_now + ul_now;
   if (bytes != transfer->last_bytes_) {
     transfer->last_bytes_ = bytes;
@@ -146,6 +161,9 @@ void HttpsTransfer::note_activity() { last_activity_ = std::chrono::steady_clock
 std::string HttpsTransfer::failure_text(CURLcode code) const {
   if (idle_too_long_)
     return "timed out: no data for " + seconds_text(timeout_) + " s from " + effective_url();
+  if (code == CURLE_OPERATION_TIMEDOUT && deadline_ &&
+      std::chrono::steady_clock::now() - started_ >= *deadline_)
+    return "timed out: not done within " + seconds_text(*deadline_) + " s from " + effective_url();
   std::string text = error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code);
   if (code == CURLE_UNSUPPORTED_PROTOCOL) text += " (only https is allowed): " + effective_url();
   return text;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,14 +19,17 @@ class HttpsTransfer {
   // Receives each piece of the final answer's body. May throw: the transfer then stops and
   // perform() rethrows.
   using BodySink = std::function<void(std::string_view)>;
+  // Called between pieces of data, about once a second while none arrive. May throw like the
+  // sink.
+  using Tick = std::function<void()>;
 
   HttpsTransfer(const std::string& url, const HttpsOptions& options);
   ~HttpsTransfer();
   HttpsTransfer(const HttpsTransfer&) = delete;
   HttpsTransfer& operator=(const HttpsTransfer&) = delete;
 
-  // Throws HttpsError for a failed transfer, or what the sink threw.
-  void perform(BodySink sink);
+  // Throws HttpsError for a failed transfer, or what the sink or the tick threw.
+  void perform(BodySink sink, Tick tick = {});
 
   // Of the last answer received (the final one after redirects).
   long status() const;
@@ -43,10 +47,13 @@ class HttpsTransfer {
   CURL* curl_;
   std::string url_;
   Seconds timeout_;
+  std::optional<Seconds> deadline_;
   BodySink sink_;
+  Tick tick_;
   std::exception_ptr sink_error_;
   std::string reason_;
   char error_buffer_[CURL_ERROR_SIZE] = {};
+  std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_activity_;
   curl_off_t last_bytes_ = -1;
   bool idle_too_long_ = false;

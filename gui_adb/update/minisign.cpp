@@ -123,24 +123,32 @@ MinisignSignature parse_minisign_signature(std::string_view text) {
   return signature;
 }
 
-void verify_minisign(const std::filesystem::path& file, const MinisignSignature& signature,
-                     const MinisignPublicKey& key) {
+void verify_trusted_comment(const MinisignSignature& signature, const MinisignPublicKey& key) {
   ensure_sodium();
   if (signature.key_id != key.key_id)
     throw SignatureError("signed with another key (key id " + key_id_text(signature.key_id) +
                          ", expected " + key_id_text(key.key_id) + ")");
-
-  const auto hash = blake2b_of_file(file);
-  if (crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
-                                  key.key.data()) != 0)
-    throw SignatureError("the signature does not match the archive");
-
   std::vector<std::uint8_t> signed_comment(signature.signature.begin(), signature.signature.end());
   signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(),
                         signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), signed_comment.data(),
                                   signed_comment.size(), key.key.data()) != 0)
     throw SignatureError("the signature's trusted comment has been altered");
+}
+
+void verify_file_signature(const std::filesystem::path& file, const MinisignSignature& signature,
+                           const MinisignPublicKey& key) {
+  ensure_sodium();
+  const auto hash = blake2b_of_file(file);
+  if (crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
+                                  key.key.data()) != 0)
+    throw SignatureError("the signature does not match the archive");
+}
+
+void verify_minisign(const std::filesystem::path& file, const MinisignSignature& signature,
+                     const MinisignPublicKey& key) {
+  verify_trusted_comment(signature, key);
+  verify_file_signature(file, signature, key);
 }
 
 }  // namespace ravelin::update

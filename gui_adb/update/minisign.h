@@ -41,9 +41,16 @@ MinisignPublicKey parse_minisign_public_key(std::string_view line);
 // that signs the file itself rather than its hash.
 MinisignSignature parse_minisign_signature(std::string_view text);
 
-// Checks that `signature` was made by `key` over the file's contents and that its trusted
-// comment is the signed one. Throws SignatureError naming the reason, or std::runtime_error
-// when the file cannot be read.
+// Checks, without the file, that `signature` names `key` and that its trusted comment is the
+// one `key` signed. Throws SignatureError naming the reason.
+void verify_trusted_comment(const MinisignSignature& signature, const MinisignPublicKey& key);
+
+// Checks that `signature` was made by `key` over the file's contents. Throws SignatureError
+// naming the reason, or std::runtime_error when the file cannot be read.
+void verify_file_signature(const std::filesystem::path& file, const MinisignSignature& signature,
+                           const MinisignPublicKey& key);
+
+// Both of the above: the whole signature.
 void verify_minisign(const std::filesystem::path& file, const MinisignSignature& signature,
                      const MinisignPublicKey& key);
 

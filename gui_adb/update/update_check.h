@@ -1,6 +1,7 @@
 #pragma once
 // The check at start-up: asks the update server for a newer version and, when the user
 // accepts, downloads and verifies its archive and hands over to RavelinUpdater.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,14 +22,26 @@ std::string update_question_text(const std::string& version);
 // "İndirme başarısız: {error}"
 std::string download_error_text(const std::string& error);
 
-// The two modal dialogs of the check. An object stands for the hidden window that owns them:
-// it exists from before the question until the check is done.
+// The download's progress window; destroying it closes the window.
+class DownloadProgress {
+ public:
+  virtual ~DownloadProgress() = default;
+  // The bytes received so far, as they arrive and about once a second while none do. False
+  // once the user has asked to cancel.
+  virtual bool update(std::uint64_t received) = 0;
+};
+
+// The modal dialogs of the check. An object stands for the hidden window that owns them: it
+// exists from before the question until the check is done. Texts are shown as they are,
+// never read as markup: they carry what the server sent.
 class UpdateDialogs {
  public:
   virtual ~UpdateDialogs() = default;
   // A yes/no question; true for yes.
   virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
   virtual void show_error(const std::string& title, const std::string& text) = 0;
+  // Shown until the result is destroyed; `total` is the archive's signed size.
+  virtual std::unique_ptr<DownloadProgress> show_progress(std::uint64_t total) = 0;
 };
 // Creates the hidden owner window; destroying the result closes it.
 using OpenUpdateDialogs = std::function<std::unique_ptr<UpdateDialogs>()>;
@@ -44,12 +57,15 @@ struct UpdateCheckConfig {
   std::string current_version = CURRENT_VERSION;
   std::string ca_bundle;  // empty: the system's store
   Seconds record_timeout{6};
+  // The whole request for the record, however slowly its bytes come: start-up waits no longer.
+  Seconds record_deadline{15};
   Seconds download_timeout{60};
   LaunchProgram launch;  // empty: a detached process
 };
 
 // True when RavelinUpdater has been started and Ravelin must exit now. Never throws: every
-// failure is false, and only a failed download (or archive signature) is shown to the user.
+// failure is false; only a refused signature and a failed download are shown to the user, and
+// a cancelled download is as silent as a no.
 bool check_for_update(const UpdateCheckConfig& config, const OpenUpdateDialogs& open_dialogs);
 
 }  // namespace ravelin::update

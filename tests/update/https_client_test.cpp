@@ -2,7 +2,11 @@
 // on each wait for data, and the download's status check before the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "gui_adb/update/https_client.h"
 #include "tests/update/https_fixture.h"
@@ -21,8 +25,9 @@ constexpr std::size_t ANY_SIZE = 1 << 20;
 
 class HttpsClientTest : public testing::HttpsFixture {
  protected:
-  HttpsOptions options(Seconds timeout = Seconds(6)) const {
-    return {.ca_bundle = pki->ca_bundle().string(), .timeout = timeout};
+  HttpsOptions options(Seconds timeout = Seconds(6),
+                       std::optional<Seconds> deadline = std::nullopt) const {
+    return {.ca_bundle = pki->ca_bundle().string(), .timeout = timeout, .deadline = deadline};
   }
 
   // The error's message, or "<no error>".
@@ -175,6 +180,86 @@ TEST_F(HttpsClientTest, ATransferLongerThanTheBoundGoesOnWhileDataKeepsComing) {
   const Seconds took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(read_file(file), archive);
   EXPECT_GT(took.count(), 2.0);  // longer than the bound as a whole
+}
+
+// A deadline bounds the whole transfer however often data comes: 40 pieces 0.25 s apart
+// against a bound of 1.5 s (the check's is 15 s).
+TEST_F(HttpsClientTest, ADeadlineEndsATransferThatKeepsTrickling) {
+  serve("version", varied_bytes(4000));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_CONTAINS(error_of([&] {
+                    https_get(url("trickle/40/0.25/version"), options(Seconds(6), Seconds(1.5)),
+                              ANY_SIZE);
+                  }),
+                  "timed out: not done within 1.5 s");
+  const Seconds took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took.count(), 1.4);
+  EXPECT_LT(took.count(), 4.0);
+  // Also while the server has not even answered yet.
+  EXPECT_CONTAINS(error_of([&] {
+                    https_get(url("slow-start/4/version"), options(Seconds(6), Seconds(1)),
+                              ANY_SIZE);
+                  }),
+                  "timed out: not done within 1 s");
+  // Within the deadline the answer is read whole.
+  EXPECT_EQ(https_get(url("trickle/3/0.1/version"), options(Seconds(6), Seconds(3)), ANY_SIZE)
+                .body.size(),
+            4000u);
+}
+
+TEST_F(HttpsClientTest, ADownloadStopsAtItsFirstByteTooMany) {
+  const std::string archive = varied_bytes(300'000);
+  serve("archive.zip", archive);
+  const fs::path file = temp / "_ravelin_update.zip";
+  std::uint64_t last_seen = 0;
+  const DownloadWatch exact{.max_bytes = 300'000, .progress = [&](std::uint64_t received) {
+                              last_seen = received;
+                              return true;
+                            }};
+  https_download(url("archive.zip"), file, options(), exact);
+  EXPECT_EQ(read_file(file), archive);
+  EXPECT_EQ(last_seen, 300'000u);
+
+  for (const std::string path : {"archive.zip", "endless/archive.zip"}) {
+    SCOPED_TRACE(path);
+    const DownloadWatch one_short{.max_bytes = 299'999, .progress = {}};
+    try {
+      https_download(url(path), file, options(), one_short);
+      ADD_FAILURE() << "no error";
+    } catch (const BodyTooLarge& e) {
+      EXPECT_EQ(std::string(e.what()), "the body of " + url(path) + " is larger than 299999 bytes");
+    }
+  }
+}
+
+TEST_F(HttpsClientTest, AProgressFunctionIsToldOfEveryByteAndCanCancel) {
+  const std::string archive = varied_bytes(200'000);
+  serve("archive.zip", archive);
+  const fs::path file = temp / "_ravelin_update.zip";
+  std::vector<std::uint64_t> seen;
+  const DownloadWatch watch{.max_bytes = UINT64_MAX, .progress = [&](std::uint64_t received) {
+                              seen.push_back(received);
+                              return received < 50'000;
+                            }};
+  EXPECT_THROW(https_download(url("trickle/10/0.05/archive.zip"), file, options(), watch),
+               DownloadCancelled);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_GE(seen.back(), 50'000u);
+  EXPECT_LT(seen.back(), 200'000u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+  // While the server keeps quiet the function is still asked, so a cancel is not held up.
+  seen.clear();
+  const auto start = std::chrono::steady_clock::now();
+  const DownloadWatch quit{.max_bytes = UINT64_MAX, .progress = [&](std::uint64_t received) {
+                             seen.push_back(received);
+                             return std::chrono::steady_clock::now() - start <
+                                    std::chrono::milliseconds(300);
+                           }};
+  EXPECT_THROW(https_download(url("slow-start/5/archive.zip"), file, options(), quit),
+               DownloadCancelled);
+  EXPECT_LT(Seconds(std::chrono::steady_clock::now() - start).count(), 2.5);
+  EXPECT_EQ(seen.back(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ Serves the files of --root and a few routes that misbehave on purpose:
   /slow/<s>/<path>          sends the headers and half of <path>, waits <s> seconds, sends the rest
   /trickle/<n>/<s>/<path>   sends <path> in <n> pieces with <s> seconds between them
   /status/<code>            answers with that status and a short body
+  /reason/<code>/<reason>   answers with that status and the URL-decoded reason phrase
+  /endless/<path>           sends <path>, then more bytes without end (up to 256 MiB, or until
+                            the client goes), with no length announced
 Every request path is appended to --request-log. The chosen port is written to --port-file
 once the server listens.
 """
@@ -17,6 +20,9 @@ import http.server
 import os
 import ssl
 import time
+import urllib.parse
+
+ENDLESS_LIMIT = 256 * 1024 * 1024
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -51,6 +57,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_file("/".join(parts[3:]), pieces=int(parts[1]), pause=float(parts[2]))
         elif route == "status":
             self.send_body(int(parts[1]), b"status page\n")
+        elif route == "reason":
+            self.send_body(int(parts[1]), b"status page\n",
+                           urllib.parse.unquote("/".join(parts[2:])))
+        elif route == "endless":
+            self.send_endless("/".join(parts[1:]))
         else:
             self.send_file("/".join(parts), pieces=1, pause=0)
 
@@ -60,20 +71,45 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
-    def send_body(self, status, body):
-        self.send_response(status)
+    def send_body(self, status, body, reason=None):
+        self.send_response(status, reason)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
 
-    def send_file(self, name, pieces, pause):
+    def read_served(self, name):
+        """The file's bytes, or None after answering 404."""
         path = os.path.join(self.server.root, name)
         if not name or ".." in name.split("/") or not os.path.isfile(path):
             self.send_body(404, b"not found\n")
-            return
+            return None
         with open(path, "rb") as f:
-            body = f.read()
+            return f.read()
+
+    def send_endless(self, name):
+        body = self.read_served(name)
+        if body is None:
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        filler = bytes(range(256)) * 256
+        sent = 0
+        try:
+            self.wfile.write(body)
+            while sent < ENDLESS_LIMIT:
+                self.wfile.write(filler)
+                sent += len(filler)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
+    def send_file(self, name, pieces, pause):
+        body = self.read_served(name)
+        if body is None:
+            return
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))

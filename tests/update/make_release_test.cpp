@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "gui_adb/update/archive_signature.h"
 #include "tests/update/child_process.h"
 #include "tests/update/update_check_fixture.h"
 
@@ -76,9 +77,16 @@ TEST_F(MakeReleaseTest, ItsReleaseIsOfferedVerifiedAndHandedOver) {
   EXPECT_EQ(record["version"], "1.2.0");
   EXPECT_EQ(record["download_url"], url("_ravelin_update.zip"));
   EXPECT_EQ(record["minisig"], read_file(www / "_ravelin_update.zip.minisig"));
+  // The signed size is the archive's, so the download can stop at it.
+  const MinisignSignature signature =
+      parse_minisign_signature(record["minisig"].get<std::string>());
+  EXPECT_EQ(signed_size(signature.trusted_comment), fs::file_size(zip));
+  EXPECT_EQ(signed_version(signature.trusted_comment), "1.2.0");
 
   EXPECT_TRUE(run_check());
-  EXPECT_EQ(events, (std::vector<std::string>{"open", question("1.2.0"), "close", "launch"}));
+  std::vector<std::string> expected = downloaded("1.2.0", fs::file_size(zip), fs::file_size(zip));
+  expected.insert(expected.end(), {"close", "launch"});
+  EXPECT_EQ(events, expected);
   EXPECT_EQ(read_file(archive), read_file(zip));
   EXPECT_EQ(updater_run().size(), 3u);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cstdint>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -114,17 +116,25 @@ TEST_F(MinisignTest, RefusesTextThatIsNoPublicKey) {
   }
 }
 
-TEST_F(MinisignTest, AGoodSignatureForTheOfferedVersionPasses) {
+// The whole check as the update makes it: first without the archive, then with it.
+void verify_whole(const fs::path& file, const std::string& minisig, const MinisignPublicKey& key,
+                  const std::string& version) {
+  verify_update_archive(file, check_archive_signature(minisig, key, version), key);
+}
+
+TEST_F(MinisignTest, AGoodSignatureForTheOfferedVersionPassesAndGivesItsSize) {
   const std::string minisig =
-      minisign_sign(ours, archive, "version:1.1.0\tfile:_ravelin_update.zip");
-  EXPECT_NO_THROW(verify_update_archive(archive, minisig, key, "1.1.0"));
+      minisign_sign(ours, archive, "version:1.1.0\tsize:300000\tfile:_ravelin_update.zip");
+  // Everything but the archive's hash is checked before the archive is fetched.
+  EXPECT_EQ(check_archive_signature(minisig, key, "1.1.0").size, 300000u);
+  EXPECT_NO_THROW(verify_whole(archive, minisig, key, "1.1.0"));
   // The untrusted comment is not signed: changing it changes nothing.
-  EXPECT_NO_THROW(verify_update_archive(
-      archive, with_line(minisig, 0, "untrusted comment: anything"), key, "1.1.0"));
+  EXPECT_NO_THROW(
+      verify_whole(archive, with_line(minisig, 0, "untrusted comment: anything"), key, "1.1.0"));
   // Windows line ends in the record's text.
   std::string crlf;
   for (const auto& line : lines_of(minisig)) crlf += line + "\r\n";
-  EXPECT_NO_THROW(verify_update_archive(archive, crlf, key, "1.1.0"));
+  EXPECT_NO_THROW(verify_whole(archive, crlf, key, "1.1.0"));
 }
 
 struct Rejection {
@@ -136,25 +146,29 @@ struct Rejection {
 };
 
 TEST_F(MinisignTest, EveryBadSignatureIsRefusedWithItsReason) {
-  const std::string good = minisign_sign(ours, archive, "version:1.1.0\tfile:x");
+  const std::string good = minisign_sign(ours, archive, "version:1.1.0\tsize:300000\tfile:x");
 
   const fs::path tampered = temp / "tampered.zip";
   std::string bytes = read_file(archive);
   bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
   write_file(tampered, bytes);
 
-  const std::string by_other_key = minisign_sign(theirs, archive, "version:1.1.0");
+  const std::string by_other_key = minisign_sign(theirs, archive, "version:1.1.0\tsize:300000");
   write_file(temp / "old.zip", varied_bytes(1000, 3));
-  const std::string old_release = minisign_sign(ours, temp / "old.zip", "version:1.0.5");
-  const std::string no_version = minisign_sign(ours, archive, "file:_ravelin_update.zip");
-  const std::string two_versions = minisign_sign(ours, archive, "version:1.1.0\tversion:1.0.5");
-  const std::string legacy = minisign_sign(ours, archive, "version:1.1.0", true);
+  const std::string old_release = minisign_sign(ours, temp / "old.zip", "version:1.0.5\tsize:1000");
+  const std::string no_version = minisign_sign(ours, archive, "size:300000\tfile:x");
+  const std::string two_versions =
+      minisign_sign(ours, archive, "version:1.1.0\tversion:1.0.5\tsize:300000");
+  // As the release tool signed before it named the size.
+  const std::string no_size = minisign_sign(ours, archive, "version:1.1.0\tfile:x");
+  const std::string two_sizes = minisign_sign(ours, archive, "version:1.1.0\tsize:1\tsize:2");
+  const std::string legacy = minisign_sign(ours, archive, "version:1.1.0\tsize:300000", true);
 
   const std::vector<Rejection> cases = {
       {"tampered byte", good, tampered, "1.1.0", "does not match the archive"},
       {"wrong key", by_other_key, archive, "1.1.0", "another key (key id " + theirs.key_id},
       {"other key's signature under our key id", with_key_id_of(by_other_key, key), archive,
-       "1.1.0", "does not match the archive"},
+       "1.1.0", "trusted comment has been altered"},
       {"trusted comment altered", with_line(good, 2, "trusted comment: version:9.9.9"), archive,
        "1.1.0", "trusted comment has been altered"},
       {"old archive replayed as newer", old_release, temp / "old.zip", "1.1.0",
@@ -162,6 +176,8 @@ TEST_F(MinisignTest, EveryBadSignatureIsRefusedWithItsReason) {
       {"version named differently", good, archive, "1.1", "signed for version 1.1.0, not 1.1"},
       {"no version signed", no_version, archive, "1.1.0", "names no single version"},
       {"two versions signed", two_versions, archive, "1.1.0", "names no single version"},
+      {"no size signed", no_size, archive, "1.1.0", "names no single archive size"},
+      {"two sizes signed", two_sizes, archive, "1.1.0", "names no single archive size"},
       {"legacy signature", legacy, archive, "1.1.0", "legacy"},
       {"empty text", "", archive, "1.1.0", "not in minisign's format"},
       {"three lines", joined_lines({lines_of(good)[0], lines_of(good)[1], lines_of(good)[2]}),
@@ -177,7 +193,7 @@ TEST_F(MinisignTest, EveryBadSignatureIsRefusedWithItsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      verify_update_archive(c.file, c.minisig, key, c.version);
+      verify_whole(c.file, c.minisig, key, c.version);
       ADD_FAILURE() << "accepted";
     } catch (const SignatureError& e) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -186,10 +202,10 @@ TEST_F(MinisignTest, EveryBadSignatureIsRefusedWithItsReason) {
 }
 
 TEST_F(MinisignTest, AnUnreadableArchiveIsAnErrorNamingIt) {
-  const std::string good = minisign_sign(ours, archive, "version:1.1.0");
+  const std::string good = minisign_sign(ours, archive, "version:1.1.0\tsize:300000");
   const fs::path missing = temp / "gone.zip";
   try {
-    verify_update_archive(missing, good, key, "1.1.0");
+    verify_whole(missing, good, key, "1.1.0");
     FAIL() << "accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
@@ -204,6 +220,25 @@ TEST(SignedVersion, IsTheOneVersionFieldOfTheTrustedComment) {
   EXPECT_EQ(signed_version("file:version:1.2.0"), std::nullopt);
   EXPECT_EQ(signed_version("version 1.2.0"), std::nullopt);
   EXPECT_EQ(signed_version("version:1.2.0\tversion:1.2.0"), std::nullopt);
+}
+
+TEST(SignedSize, IsTheOneDecimalSizeFieldOfTheTrustedComment) {
+  const std::pair<std::string, std::optional<std::uint64_t>> cases[] = {
+      {"size:0", 0},
+      {"version:1.2.0\tsize:734003\tfile:a.zip", 734003},
+      {"size:18446744073709551615", UINT64_MAX},
+      {"size:18446744073709551616", std::nullopt},  // one more than 64 bits hold
+      {"size:", std::nullopt},
+      {"size:-1", std::nullopt},
+      {"size:+5", std::nullopt},
+      {"size: 5", std::nullopt},
+      {"size:5 MB", std::nullopt},
+      {"sizes:5", std::nullopt},
+      {"file:size:5", std::nullopt},
+      {"size:5\tsize:5", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [comment, size] : cases) EXPECT_EQ(signed_size(comment), size) << comment;
 }
 
 }  // namespace

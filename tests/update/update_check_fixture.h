@@ -4,6 +4,7 @@
 // dialogs that record what they were asked.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +61,26 @@ class UpdateCheckFixture : public HttpsFixture {
     void show_error(const std::string& title, const std::string& text) override {
       owner_.events.push_back("error " + title + " | " + text);
     }
+    std::unique_ptr<DownloadProgress> show_progress(std::uint64_t total) override {
+      owner_.events.push_back("progress of " + std::to_string(total));
+      return std::make_unique<RecordingProgress>(owner_);
+    }
+
+   private:
+    UpdateCheckFixture& owner_;
+  };
+
+  // Notes the bytes it is told of; asks to cancel once `cancel_at_bytes` have come.
+  class RecordingProgress final : public DownloadProgress {
+   public:
+    explicit RecordingProgress(UpdateCheckFixture& owner) : owner_(owner) {}
+    ~RecordingProgress() override {
+      owner_.events.push_back("progress closed at " + std::to_string(owner_.progress.back()));
+    }
+    bool update(std::uint64_t received) override {
+      owner_.progress.push_back(received);
+      return !owner_.cancel_at_bytes || received < *owner_.cancel_at_bytes;
+    }
 
    private:
     UpdateCheckFixture& owner_;
@@ -71,13 +92,22 @@ class UpdateCheckFixture : public HttpsFixture {
 
   bool run_check() { return check_for_update(config(), dialogs()); }
 
-  // Serves `bytes` at `name` and returns a signature for it by `signer`, naming `version`.
+  // The trusted comment as the release tool writes it.
+  static std::string release_comment(const std::string& version, std::size_t size,
+                                     const std::string& name) {
+    return "version:" + version + "\tsize:" + std::to_string(size) + "\tfile:" + name;
+  }
+
+  // Serves `bytes` at `name` and returns a signature for it by `signer` with the trusted
+  // comment `comment` (by default the release tool's, naming `version`).
   std::string publish_archive(const std::string& name, const std::string& bytes,
-                              const std::string& version, const MinisignKeys& signer) {
+                              const std::string& version, const MinisignKeys& signer,
+                              std::optional<std::string> comment = std::nullopt) {
     const std::filesystem::path signed_copy = temp / "signing" / name;
     write_file(signed_copy, bytes);
     serve(name, bytes);
-    return minisign_sign(signer, signed_copy, "version:" + version + "\tfile:" + name);
+    return minisign_sign(signer, signed_copy,
+                         comment.value_or(release_comment(version, bytes.size(), name)));
   }
 
   void publish_record(const nlohmann::json& record) { serve("version", record.dump()); }
@@ -101,6 +131,13 @@ class UpdateCheckFixture : public HttpsFixture {
     return false;
   }
 
+  // The events of an accepted download of `size` bytes that ended after `received`.
+  std::vector<std::string> downloaded(const std::string& version, std::size_t size,
+                                      std::size_t received) const {
+    return {"open", question(version), "progress of " + std::to_string(size),
+            "progress closed at " + std::to_string(received)};
+  }
+
   // What the stand-in updater recorded: its working folder, then its arguments. Empty when
   // it has not run within the deadline.
   std::vector<std::string> updater_run(std::chrono::seconds deadline = std::chrono::seconds(20)) {
@@ -121,7 +158,9 @@ class UpdateCheckFixture : public HttpsFixture {
   MinisignKeys keys;
   std::string archive_bytes;
   bool answer_yes = true;
+  std::optional<std::uint64_t> cancel_at_bytes;
   std::vector<std::string> events;
+  std::vector<std::uint64_t> progress{0};  // every byte count the progress window was told
 };
 
 }  // namespace ravelin::update::testing

@@ -1,7 +1,9 @@
 // The update check end to end against the local HTTPS server, with a stand-in updater.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "gui_adb/update/startup.h"
 #include "tests/update/update_check_fixture.h"
@@ -106,8 +108,13 @@ TEST_F(UpdateCheckTest, AnswerNoDownloadsNothing) {
 TEST_F(UpdateCheckTest, AcceptedUpdateIsDownloadedVerifiedAndHandedOver) {
   offer("1.1.0");
   EXPECT_TRUE(run_check());
-  // The hidden window is closed before the updater starts.
-  EXPECT_EQ(events, (Events{"open", question("1.1.0"), "close", "launch"}));
+  // The progress window shows every byte; the hidden window is closed before the updater
+  // starts.
+  Events expected = downloaded("1.1.0", 700'000, 700'000);
+  expected.insert(expected.end(), {"close", "launch"});
+  EXPECT_EQ(events, expected);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_GT(progress.size(), 3u);
   EXPECT_EQ(read_file(archive), archive_bytes);
   EXPECT_EQ(updater_run(),
             (Events{fs::current_path().string(), archive.string(), program.string()}));
@@ -166,12 +173,12 @@ TEST_F(UpdateCheckTest, AFailedDownloadShowsItsErrorAndOpensThePanel) {
     events.clear();
     publish_record({{"version", "1.1.0"}, {"download_url", c.download_url}, {"minisig", minisig}});
     EXPECT_FALSE(run_check());
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[1], question("1.1.0"));
-    EXPECT_TRUE(events[2].starts_with("error Güncelleme Hatası | " + c.error)) << events[2];
-    EXPECT_GT(events[2].size(),
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(Events(events.begin(), events.begin() + 4), downloaded("1.1.0", 700'000, 0));
+    EXPECT_TRUE(events[4].starts_with("error Güncelleme Hatası | " + c.error)) << events[4];
+    EXPECT_GT(events[4].size(),
               std::string("error Güncelleme Hatası | İndirme başarısız: ").size());
-    EXPECT_EQ(events[3], "close");
+    EXPECT_EQ(events[5], "close");
     EXPECT_EQ(read_file(archive), "an earlier partial download");  // never touched
   }
   EXPECT_EQ(updater_run(std::chrono::seconds(0)), Events{});
@@ -181,62 +188,142 @@ TEST_F(UpdateCheckTest, AnArchiveThatCannotBeWrittenIsAFailedDownload) {
   offer("1.1.0");
   fs::create_directories(archive);  // a folder in the archive's place
   EXPECT_FALSE(run_check());
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_TRUE(events[2].starts_with("error Güncelleme Hatası | İndirme başarısız: cannot create " +
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_TRUE(events[4].starts_with("error Güncelleme Hatası | İndirme başarısız: cannot create " +
                                     archive.string()))
-      << events[2];
+      << events[4];
   EXPECT_EQ(updater_run(std::chrono::seconds(0)), Events{});
 }
 
-TEST_F(UpdateCheckTest, AnArchiveWhoseSignatureFailsIsDeletedAndNeverHandedOver) {
+TEST_F(UpdateCheckTest, ARecordWhoseSignatureIsRefusedAsksNothingAndFetchesNothing) {
   const testing::MinisignKeys stranger = testing::make_minisign_keys(temp / "keys", "stranger");
-  const std::string good_bytes = varied_bytes(400'000, 5);
-  std::string tampered = good_bytes;
-  tampered[123'456] = static_cast<char>(tampered[123'456] ^ 0x20);
-
+  const std::string bytes = varied_bytes(300'000, 5);
+  const std::string size = std::to_string(bytes.size());
   struct Case {
     std::string name;
-    std::string served;     // the archive's bytes on the server
-    std::string signed_as;  // the bytes and version the signature was made for
     std::string signed_version;
     const testing::MinisignKeys* signer;
+    std::string comment;  // empty: the release tool's
     std::string reason;
   };
-  const std::string old_bytes = varied_bytes(300'000, 9);
   const Case cases[] = {
-      {"tampered byte", tampered, good_bytes, "1.1.0", &keys,
-       "the signature does not match the archive"},
-      {"wrong key", good_bytes, good_bytes, "1.1.0", &stranger,
+      {"another key", "1.1.0", &stranger, "",
        "signed with another key (key id " + stranger.key_id + ", expected " + keys.key_id + ")"},
-      {"old archive replayed as newer", old_bytes, old_bytes, "1.0.5", &keys,
+      {"old archive replayed as newer", "1.0.5", &keys, "",
        "the archive is signed for version 1.0.5, not 1.1.0"},
+      {"no version signed", "1.1.0", &keys, "size:" + size,
+       "the signature names no single version"},
+      // Made by the release tool before it signed the size: refused, never fetched unbounded.
+      {"no size signed", "1.1.0", &keys, "version:1.1.0\tfile:archive.zip",
+       "the signature names no single archive size"},
+      {"size not a number", "1.1.0", &keys, "version:1.1.0\tsize:300k",
+       "the signature names no single archive size"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     events.clear();
     const std::string minisig =
-        publish_archive("archive.zip", c.signed_as, c.signed_version, *c.signer);
-    serve("archive.zip", c.served);
+        publish_archive("archive.zip", bytes, c.signed_version, *c.signer,
+                        c.comment.empty() ? std::nullopt : std::optional(c.comment));
     publish_record(
         {{"version", "1.1.0"}, {"download_url", url("archive.zip")}, {"minisig", minisig}});
     EXPECT_FALSE(run_check());
-    EXPECT_EQ(events,
-              (Events{"open", question("1.1.0"),
-                      "error Güncelleme Hatası | İndirme başarısız: " + c.reason, "close"}));
-    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_EQ(events, (Events{"open", "error Güncelleme Hatası | İndirme başarısız: " + c.reason,
+                              "close"}));
   }
-  // A signature text that is no signature at all fails the same way.
-  events.clear();
-  publish_record({{"version", "1.1.0"},
-                  {"download_url", url("archive.zip")},
-                  {"minisig", "untrusted comment: x\nnot a signature\n"}});
-  EXPECT_FALSE(run_check());
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(
-      events[2],
-      "error Güncelleme Hatası | İndirme başarısız: the signature is not in minisign's format");
+
+  // Texts that are no signature, or whose trusted comment was changed, fail the same way.
+  const std::string good = publish_archive("archive.zip", bytes, "1.1.0", keys);
+  std::string altered = good;
+  altered.replace(altered.find("version:1.1.0"), 13, "version:1.1.1");
+  const std::pair<std::string, std::string> texts[] = {
+      {"untrusted comment: x\nnot a signature\n", "the signature is not in minisign's format"},
+      {altered, "the signature's trusted comment has been altered"},
+  };
+  for (const auto& [text, reason] : texts) {
+    SCOPED_TRACE(reason);
+    events.clear();
+    publish_record({{"version", "1.1.1"}, {"download_url", url("archive.zip")}, {"minisig", text}});
+    EXPECT_FALSE(run_check());
+    EXPECT_EQ(events,
+              (Events{"open", "error Güncelleme Hatası | İndirme başarısız: " + reason, "close"}));
+  }
+  EXPECT_FALSE(archive_requested());
   EXPECT_FALSE(fs::exists(archive));
   EXPECT_EQ(updater_run(std::chrono::seconds(0)), Events{});
+}
+
+TEST_F(UpdateCheckTest, ADownloadedArchiveThatIsNotTheSignedOneIsDeletedAndNeverHandedOver) {
+  const std::string good_bytes = varied_bytes(400'000, 5);
+  std::string tampered = good_bytes;
+  tampered[123'456] = static_cast<char>(tampered[123'456] ^ 0x20);
+  const std::string minisig = publish_archive("archive.zip", good_bytes, "1.1.0", keys);
+  serve("archive.zip", tampered);
+  publish_record(
+      {{"version", "1.1.0"}, {"download_url", url("archive.zip")}, {"minisig", minisig}});
+  EXPECT_FALSE(run_check());
+  Events expected = downloaded("1.1.0", 400'000, 400'000);
+  expected.insert(expected.end(),
+                  {"error Güncelleme Hatası | İndirme başarısız: the signature does not match the "
+                   "archive",
+                   "close"});
+  EXPECT_EQ(events, expected);
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_EQ(updater_run(std::chrono::seconds(0)), Events{});
+}
+
+TEST_F(UpdateCheckTest, AnEndlessArchiveIsStoppedAtItsSignedSizeAndNothingIsLeft) {
+  offer("1.1.0");
+  const std::string minisig = read_file(temp / "signing" / "archive.zip.minisig");
+  publish_record(
+      {{"version", "1.1.0"}, {"download_url", url("endless/archive.zip")}, {"minisig", minisig}});
+  EXPECT_FALSE(run_check());
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[4], "error Güncelleme Hatası | İndirme başarısız: the archive at " +
+                           url("endless/archive.zip") +
+                           " is larger than its signed size of 700000 bytes");
+  EXPECT_LE(progress.back(), 700'000u);
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_EQ(updater_run(std::chrono::seconds(0)), Events{});
+}
+
+TEST_F(UpdateCheckTest, ACancelledDownloadIsRemovedAndEndsLikeANo) {
+  offer("1.1.0");
+  const std::string minisig = read_file(temp / "signing" / "archive.zip.minisig");
+  // In pieces, so that the user sees some of it come before cancelling.
+  publish_record({{"version", "1.1.0"},
+                  {"download_url", url("trickle/8/0.05/archive.zip")},
+                  {"minisig", minisig}});
+  cancel_at_bytes = 1;
+  EXPECT_FALSE(run_check());
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(Events(events.begin(), events.begin() + 3),
+            (Events{"open", question("1.1.0"), "progress of 700000"}));
+  EXPECT_EQ(events[4], "close");  // no error box
+  EXPECT_GT(progress.back(), 0u);
+  EXPECT_LT(progress.back(), 700'000u);
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_EQ(updater_run(std::chrono::seconds(0)), Events{});
+}
+
+TEST_F(UpdateCheckTest, ARecordThatTricklesInEndsTheCheckAtItsDeadline) {
+  offer("1.1.0");
+  UpdateCheckConfig c = config();
+  // Pieces every 0.25 s never wait long enough for the 6 s bound on each wait.
+  c.server_url = server->url() + "/trickle/40/0.25";
+  c.record_deadline = Seconds(1.5);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(check_for_update(c, dialogs()));
+  const Seconds took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(events, Events{});
+  EXPECT_GE(took.count(), 1.4);
+  EXPECT_LT(took.count(), 4.0);
+
+  // The same slow record within the deadline is read.
+  c.server_url = server->url() + "/trickle/3/0.2";
+  answer_yes = false;
+  EXPECT_FALSE(check_for_update(c, dialogs()));
+  EXPECT_EQ(events, (Events{"open", question("1.1.0"), "close"}));
 }
 
 TEST_F(UpdateCheckTest, EveryOtherFailureIsSilent) {
@@ -294,7 +381,9 @@ TEST_F(UpdateCheckTest, AnUpdaterThatWillNotStartLeavesTheArchiveAndSaysNothing)
   offer("1.1.0");
   fs::permissions(updater, fs::perms(0644));  // present, but not runnable (even by root)
   EXPECT_FALSE(run_check());
-  EXPECT_EQ(events, (Events{"open", question("1.1.0"), "close", "launch"}));
+  Events expected = downloaded("1.1.0", 700'000, 700'000);
+  expected.insert(expected.end(), {"close", "launch"});
+  EXPECT_EQ(events, expected);
   EXPECT_EQ(read_file(archive), archive_bytes);
   EXPECT_EQ(updater_run(std::chrono::seconds(0)), Events{});
 }
