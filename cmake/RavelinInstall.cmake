@@ -47,6 +47,17 @@ else()
   install(TARGETS Ravelin RavelinUpdater RUNTIME DESTINATION .)
 endif()
 
+# Qt's own Turkish texts (Evet, Hayır, Tamam on the dialog buttons), which Ravelin loads from
+# translations/ beside itself at start-up. Only this one file: the deploy script above is told
+# NO_TRANSLATIONS, which would otherwise bring every language Qt has.
+find_package(Qt6 REQUIRED COMPONENTS Core)
+set(qt_turkish "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_tr.qm")
+if(NOT EXISTS "${qt_turkish}")
+  message(FATAL_ERROR "install: Qt's Turkish translation is missing: ${qt_turkish} "
+                      "(Debian: qt6-translations-l10n; vcpkg: qttranslations)")
+endif()
+install(FILES "${qt_turkish}" DESTINATION translations)
+
 if(EXISTS "${RAVELIN_TESSDATA_FILE}")
   install(FILES "${RAVELIN_TESSDATA_FILE}" DESTINATION tessdata RENAME eng.traineddata)
 endif()

@@ -10,6 +10,8 @@
 #include "gui_adb/panel_style.h"
 #include "gui_adb/ravelin_adb_gui.h"
 #include "gui_adb/update/startup.h"
+#include "gui_adb/update/toolkit_translation.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   ravelin::ensure_single_thread_ocr(argc, argv);
@@ -17,7 +19,11 @@ int main(int argc, char** argv) {
   const ravelin::run_control::RunEnvironment environment = ravelin::gui::with_dry_run_variables(
       {}, std::getenv("RAVELIN_ADB_SERVER"), std::getenv("RAVELIN_TIME_SCALE"), std::cerr);
   const int status = ravelin::update::run_startup({
-      .apply_dark_appearance = [&app] { ravelin::gui::apply_dark_appearance(app); },
+      .apply_dark_appearance =
+          [&app] {
+            ravelin::gui::apply_dark_appearance(app);
+            ravelin::gui::install_turkish_toolkit_texts(app, ravelin::platform::program_folder());
+          },
       .check_for_update = {},  // the build's update check
       .run_panel =
           [&environment](const std::filesystem::path& folder) {

@@ -1,8 +1,8 @@
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 
 #include "gui_adb/dialogs.h"
+#include "gui_adb/update/plain_message_box.h"
 
 namespace ravelin::gui {
 namespace {
@@ -11,14 +11,13 @@ class MessageBoxDialogs final : public Dialogs {
  public:
   explicit MessageBoxDialogs(QWidget* parent) : parent_(parent) {}
 
+  // The texts quote file paths and parser messages: shown literally.
   void show_error(const std::string& title, const std::string& text) override {
-    QMessageBox::critical(parent_, QString::fromStdString(title), QString::fromStdString(text));
+    show_plain_error(parent_, QString::fromStdString(title), QString::fromStdString(text));
   }
 
   bool ask_yes_no(const std::string& title, const std::string& text) override {
-    return QMessageBox::question(parent_, QString::fromStdString(title),
-                                 QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ask_plain_question(parent_, QString::fromStdString(title), QString::fromStdString(text));
   }
 
  private:

@@ -44,6 +44,8 @@ QLineEdit* entry(QWidget* parent, int width, const QString& text) {
 
 QLabel* label(QWidget* parent, const QString& text, const FontSpec& font, const char* colour) {
   auto* text_label = new QLabel(text, parent);
+  // Unit names come from file names and the settings file: never read as markup.
+  text_label->setTextFormat(Qt::PlainText);
   text_label->setFont(panel_font(font));
   text_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   if (colour != nullptr) {

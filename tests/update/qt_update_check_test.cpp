@@ -8,14 +8,15 @@
 #include <filesystem>
 
 #include "gui_adb/update/qt_update_dialogs.h"
-#include "tests/update/qt_boxes.h"
+#include "tests/support/modal_hand.h"
+#include "tests/update/qt_app.h"
 #include "tests/update/update_check_fixture.h"
 
 namespace ravelin::update {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ModalHand;
+using ravelin::testing::ModalHand;
 using testing::read_file;
 
 class QtUpdateCheckTest : public testing::UpdateCheckFixture {
@@ -55,7 +56,7 @@ TEST_F(QtUpdateCheckTest, MarkupInTheServersWordsIsShownLiterally) {
     ModalHand hand({QMessageBox::Yes, QMessageBox::Ok});
     EXPECT_FALSE(check_with_qt(c.download_url));
     ASSERT_EQ(hand.boxes.size(), 2u);
-    const testing::SeenBox& error = hand.boxes[1];
+    const ravelin::testing::SeenBox& error = hand.boxes[1];
     EXPECT_EQ(error.title, QString::fromUtf8("Güncelleme Hatası"));
     EXPECT_EQ(error.text.toStdString(), c.error);
     EXPECT_EQ(error.format, Qt::PlainText);

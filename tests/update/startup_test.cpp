@@ -13,7 +13,8 @@
 #include "gui_adb/update/startup.h"
 #include "gui_adb/update/toolkit_translation.h"
 #include "platform/process.h"
-#include "tests/update/qt_boxes.h"
+#include "tests/support/modal_hand.h"
+#include "tests/update/qt_app.h"
 
 namespace ravelin::update {
 namespace {
@@ -46,7 +47,7 @@ TEST(Startup, AfterTheHandOverNoPanelIsBuilt) {
   EXPECT_FALSE(panel);
 }
 
-using testing::ModalHand;
+using ravelin::testing::ModalHand;
 using testing::qt_app;
 using Texts = QStringList;
 
