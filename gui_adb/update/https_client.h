@@ -60,7 +60,8 @@ struct DownloadWatch {
 
 // The body is written to `file` (created or truncated) in chunks as it arrives. A status of
 // 400 to 599 throws HttpsError before the file is touched; so do transport failures, which
-// may leave a partly written file. A failed write throws std::runtime_error.
+// may leave a partly written file, as may `watch`'s BodyTooLarge and DownloadCancelled. A
+// failed write throws std::runtime_error.
 void https_download(const std::string& url, const std::filesystem::path& file,
                     const HttpsOptions& options, const DownloadWatch& watch = {});
 
