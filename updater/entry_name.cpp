@@ -56,12 +56,41 @@ std::vector<std::string_view> split_parts(std::string_view name) {
   return parts;
 }
 
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equals_ignoring_case(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (ascii_upper(text[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+// Windows opens these names as devices, also with any extension ("NUL.txt") and with blanks
+// before the dot ("NUL .txt").
+bool is_reserved_device_name(std::string_view part) {
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.front() == ' ') base.remove_prefix(1);
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (equals_ignoring_case(base, device)) return true;
+  }
+  if (base.size() < 4) return false;
+  const std::string_view stem = base.substr(0, 3);
+  if (!equals_ignoring_case(stem, "COM") && !equals_ignoring_case(stem, "LPT")) return false;
+  const std::string_view number = base.substr(3);
+  if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+  // The superscript digits one to three (UTF-8), which Windows counts as digits here.
+  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 std::string clean_part(std::string_view part) {
   std::string cleaned(part);
   for (char& c : cleaned) {
     if (is_refused_by_windows(c)) c = '_';
   }
   while (!cleaned.empty() && (cleaned.back() == '.' || cleaned.back() == ' ')) cleaned.pop_back();
+  if (is_reserved_device_name(cleaned)) return "_" + cleaned;
   return cleaned;
 }
 

@@ -30,8 +30,15 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// Exactly `size` bytes from strict, padded base64, or none.
+bool is_base64_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/' || c == '=';
+}
+
+// Exactly `size` bytes from strict, padded base64, or none. libsodium 1.0.18 reads bytes above
+// 0x7F as '/', so they are refused here before it sees them.
 bool decode_base64(std::string_view text, std::uint8_t* out, std::size_t size) {
+  if (!std::all_of(text.begin(), text.end(), is_base64_byte)) return false;
   std::vector<unsigned char> buffer(size + 3);
   std::size_t decoded = 0;
   const char* end = nullptr;

@@ -42,6 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
         // trailing dots and blanks of every part go; leading ones stay
         NameCase{"dir. /x.dll. ", "dir/x.dll"}, NameCase{" lead/.hidden", " lead/.hidden"},
         NameCase{"a/.. /x", "a/x"}, NameCase{"a/?.", "a/_"},
+        // names Windows opens as devices get a "_" in front, in any part and any case
+        NameCase{"CON", "_CON"}, NameCase{"PRN", "_PRN"}, NameCase{"AUX", "_AUX"},
+        NameCase{"NUL", "_NUL"}, NameCase{"bin/NUL.txt", "bin/_NUL.txt"}, NameCase{"COM0", "_COM0"},
+        NameCase{"COM1.dll", "_COM1.dll"}, NameCase{"com9", "_com9"}, NameCase{"LPT0", "_LPT0"},
+        NameCase{"LPT9", "_LPT9"}, NameCase{"lpt5.log", "_lpt5.log"}, NameCase{"CONIN$", "_CONIN$"},
+        NameCase{"x/CONOUT$", "x/_CONOUT$"}, NameCase{"conout$.txt", "_conout$.txt"},
+        NameCase{"COM¹", "_COM¹"}, NameCase{"COM²", "_COM²"}, NameCase{"com³.dll", "_com³.dll"},
+        NameCase{"LPT¹", "_LPT¹"}, NameCase{"LPT²", "_LPT²"}, NameCase{"x\\LPT³", "x/_LPT³"},
+        NameCase{"aux.tar.gz", "_aux.tar.gz"}, NameCase{"Prn/readme", "_Prn/readme"},
+        NameCase{"a/CoN/b/nul", "a/_CoN/b/_nul"}, NameCase{"NUL .txt", "_NUL .txt"},
+        NameCase{"CON.", "_CON"}, NameCase{"CON ", "_CON"}, NameCase{"CON:", "CON_"},
+        // ... and names that only look like them stay
+        NameCase{"CONSOLE", "CONSOLE"}, NameCase{"COM10", "COM10"}, NameCase{"LPT", "LPT"},
+        NameCase{"COM", "COM"}, NameCase{"NULL.txt", "NULL.txt"}, NameCase{"xCON", "xCON"},
+        NameCase{"_CON", "_CON"}, NameCase{"COM⁴", "COM⁴"}, NameCase{"my.con", "my.con"},
         // nothing left
         NameCase{"", ""}, NameCase{"..", ""}, NameCase{"/", ""}, NameCase{"C:", ""},
         NameCase{"C:\\", ""}, NameCase{"./../.", ""}, NameCase{" . ", ""}));
