@@ -49,6 +49,16 @@ std::optional<std::int32_t> field(std::string_view text, std::string_view name) 
   return value;
 }
 
+// The name reaches reports and terminals: control bytes (a stray CR, an escape) become '?'.
+std::string printable_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return out;
+}
+
 struct Listed {
   std::string node;
   std::string name;
@@ -100,7 +110,7 @@ std::vector<Listed> parse_listing(std::string_view text) {
       std::string_view name = trim(line.substr(5));
       if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
-      device.name = name;
+      device.name = printable_name(name);
     } else if (line == "events:") {
       section = Section::events;
       event_type.clear();

@@ -33,7 +33,7 @@ enum class Protocol { type_a, type_b };
 
 struct TouchDevice {
   std::string node;  // "/dev/input/event2"
-  std::string name;
+  std::string name;  // control bytes shown as '?'
   AxisRange x;
   AxisRange y;
   Protocol protocol = Protocol::type_a;

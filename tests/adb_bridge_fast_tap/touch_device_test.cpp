@@ -97,6 +97,16 @@ TEST(TouchDeviceListing, NodesThatAreNotPlainEventPathsAreIgnored) {
   }
 }
 
+TEST(TouchDeviceListing, ControlBytesInTheNameAreShownAsQuestionMarks) {
+  const std::string text =
+      "add device 1: /dev/input/event4\n  name:     \"touch\x1b[2J\rpad\x7f\"\n  events:\n"
+      "    ABS (0003): 0035  : value 0, min 0, max 100\n"
+      "                0036  : value 0, min 0, max 100\n";
+  auto found = find_touchscreen(text);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->name, "touch?[2J?pad?");
+}
+
 TEST(TouchDeviceListing, OrientationAndRecordSize) {
   EXPECT_EQ(parse_surface_orientation("    Viewport: ...\r\n      SurfaceOrientation: 3\r\n"), 3);
   EXPECT_EQ(parse_surface_orientation("nothing here"), 0);

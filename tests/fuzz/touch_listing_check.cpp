@@ -50,8 +50,10 @@ void check_listing(std::string_view listing) {
     require(touch::is_event_node(found->node), "touchscreen: is_event_node disagrees");
     require(listing.find(found->node) != std::string_view::npos,
             "touchscreen: a node that the listing does not hold");
-    require(found->name.find_first_of("\r\n") == std::string::npos,
-            "touchscreen: a name holding a line break");
+    for (char c : found->name) {
+      const auto byte = static_cast<unsigned char>(c);
+      require(byte >= 0x20 && byte != 0x7f, "touchscreen: a name holding a control byte");
+    }
     require(valid_range(found->x) && valid_range(found->y),
             "touchscreen: an axis whose minimum lies above its maximum");
     require(!found->pressure || valid_range(*found->pressure), "touchscreen: bad pressure range");
