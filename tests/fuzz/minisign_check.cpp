@@ -1,10 +1,13 @@
 // minisign public keys and signatures: accepted exactly when every base64 part is strict,
-// padded base64 of the right length, and then read back to the very bytes.
+// padded base64 of the right length, and then read back to the very bytes. The trusted
+// comment's fields, and no altered comment passing for the one that the seed key signed.
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gui_adb/update/archive_signature.h"
 #include "gui_adb/update/minisign.h"
 #include "tests/fuzz/promise.h"
 
@@ -129,6 +132,78 @@ void check_signature(std::string_view text) {
   }
 }
 
+// The seed signature (corpus/minisign/signature_file) and its key, made with minisign -G -W.
+constexpr std::string_view kSeedKey = "RWTauV4EYizQNIvft4kx0p2XW06hEEfj9+ElK/vUDZrGM8r9UevFrDZV";
+constexpr std::string_view kSeedSignature =
+    "untrusted comment: signature from minisign secret key\n"
+    "RUTauV4EYizQNHHagMnFbUF8+jNyIUzTyATc7vLEfzeKBv7ymm1ZuxmHQxdyRoHGYPCw2ZuNioC45dowFD0eijT+hJ2P"
+    "39P5KgM=\n"
+    "trusted comment: version:1.0.1\tsize:22\n"
+    "sb07vPisIfvzdPNtn95nwv5CWbQsBjiiBZKFadzsfYPL1keSsLbk4RoouhcQWNxpM4NXG4raAJCKm+EEpsZACA==\n";
+
+// The value of the one tab-separated field "name:value", or none for none or several.
+std::optional<std::string_view> only_field(std::string_view comment, std::string_view name) {
+  std::optional<std::string_view> found;
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (start <= comment.size()) {
+    std::size_t tab = comment.find('\t', start);
+    if (tab == std::string_view::npos) tab = comment.size();
+    const std::string_view field = comment.substr(start, tab - start);
+    if (field.size() > name.size() && field.substr(0, name.size()) == name &&
+        field[name.size()] == ':') {
+      ++count;
+      found = field.substr(name.size() + 1);
+    }
+    start = tab + 1;
+  }
+  if (count != 1) return std::nullopt;
+  return found;
+}
+
+void check_comment_fields(std::string_view comment) {
+  const auto version = update::signed_version(comment);
+  const auto expected_version = only_field(comment, "version");
+  require(version.has_value() == expected_version.has_value() &&
+              (!version || *version == *expected_version),
+          "trusted comment: the version field read wrongly");
+
+  const auto size = update::signed_size(comment);
+  const auto digits = only_field(comment, "size");
+  std::optional<std::uint64_t> expected_size;
+  if (digits && !digits->empty() && digits->size() <= 20 &&
+      digits->find_first_not_of("0123456789") == std::string_view::npos) {
+    unsigned __int128 value = 0;
+    for (char c : *digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value <= std::numeric_limits<std::uint64_t>::max())
+      expected_size = static_cast<std::uint64_t>(value);
+  }
+  require(size == expected_size, "trusted comment: the size field read wrongly");
+}
+
+// Only the seed's own key id, signatures and comment pass the seed key's check: any other
+// signature that gets through has forged Ed25519, or the check looks at the wrong bytes.
+void check_against_seed_key(std::string_view text) {
+  static const update::MinisignPublicKey key = update::parse_minisign_public_key(kSeedKey);
+  static const update::MinisignSignature seed = update::parse_minisign_signature(kSeedSignature);
+  update::MinisignSignature parsed;
+  try {
+    parsed = update::parse_minisign_signature(text);
+  } catch (const update::SignatureError&) {
+    return;
+  }
+  const bool is_seed = parsed.key_id == seed.key_id && parsed.signature == seed.signature &&
+                       parsed.trusted_comment == seed.trusted_comment &&
+                       parsed.global_signature == seed.global_signature;
+  try {
+    const update::SignedArchive archive = update::check_archive_signature(text, key, "1.0.1");
+    require(is_seed, "a signature other than the seed's passed the seed key's check");
+    require(archive.size == 22, "the signed size is not the seed's");
+  } catch (const update::SignatureError&) {
+    require(!is_seed, "the seed signature itself was refused");
+  }
+}
+
 }  // namespace
 
 void check_minisign(Input input) {
@@ -138,6 +213,10 @@ void check_minisign(Input input) {
   check_public_key(text);
   const std::vector<std::string_view> lines = lines_of(text);
   if (lines.size() >= 2) check_public_key(lines[1]);
+  check_comment_fields(text);
+  if (lines.size() >= 3 && lines[2].starts_with("trusted comment: "))
+    check_comment_fields(lines[2].substr(17));
+  check_against_seed_key(text);
 }
 
 }  // namespace ravelin::fuzz
