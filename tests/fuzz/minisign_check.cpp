@@ -2,7 +2,7 @@
 // padded base64 of the right length, and then read back to the very bytes. The trusted
 // comment's fields, and no altered comment passing for the one that the seed key signed.
 #include <array>
-#include <limits>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,12 +171,18 @@ void check_comment_fields(std::string_view comment) {
   const auto size = update::signed_size(comment);
   const auto digits = only_field(comment, "size");
   std::optional<std::uint64_t> expected_size;
-  if (digits && !digits->empty() && digits->size() <= 20 &&
+  if (digits && !digits->empty() &&
       digits->find_first_not_of("0123456789") == std::string_view::npos) {
-    unsigned __int128 value = 0;
-    for (char c : *digits) value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value <= std::numeric_limits<std::uint64_t>::max())
-      expected_size = static_cast<std::uint64_t>(value);
+    // Fits 64 bits when, without leading zeros, it is no longer and no larger than 2^64 - 1.
+    std::string_view significant = *digits;
+    while (significant.size() > 1 && significant.front() == '0') significant.remove_prefix(1);
+    constexpr std::string_view kLargest = "18446744073709551615";
+    if (significant.size() < kLargest.size() ||
+        (significant.size() == kLargest.size() && significant <= kLargest)) {
+      std::uint64_t value = 0;
+      std::from_chars(significant.data(), significant.data() + significant.size(), value);
+      expected_size = value;
+    }
   }
   require(size == expected_size, "trusted comment: the size field read wrongly");
 }
