@@ -44,7 +44,7 @@ endfunction()
 
 # One GoogleTest executable per subsystem: every .cpp in the folder.
 function(ravelin_test name)
-  cmake_parse_arguments(ARG "SERIAL" "DIR;TIMEOUT" "LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "DIR;TIMEOUT;COST" "LINK;LABELS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
@@ -58,7 +58,12 @@ function(ravelin_test name)
   include(GoogleTest)
   set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    # Tests with real servers and devices run one at a time among themselves, but beside the
+    # in-process tests, which leave them their ports and sped-up clocks. They are the longest,
+    # so they start first instead of making the run's tail.
+    list(APPEND props RESOURCE_LOCK real_devices COST 1000)
+  elseif(ARG_COST)
+    list(APPEND props COST ${ARG_COST})
   endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
