@@ -16,14 +16,12 @@
 int main(int argc, char** argv) {
   ravelin::ensure_single_thread_ocr(argc, argv);
   QApplication app(argc, argv);
+  // Before any box exists: the toolkit's buttons read Evet, Hayır, Tamam.
+  ravelin::gui::install_turkish_toolkit_texts(app, ravelin::platform::program_folder());
   const ravelin::run_control::RunEnvironment environment = ravelin::gui::with_dry_run_variables(
       {}, std::getenv("RAVELIN_ADB_SERVER"), std::getenv("RAVELIN_TIME_SCALE"), std::cerr);
   const int status = ravelin::update::run_startup({
-      .apply_dark_appearance =
-          [&app] {
-            ravelin::gui::apply_dark_appearance(app);
-            ravelin::gui::install_turkish_toolkit_texts(app, ravelin::platform::program_folder());
-          },
+      .apply_dark_appearance = [&app] { ravelin::gui::apply_dark_appearance(app); },
       .check_for_update = {},  // the build's update check
       .run_panel =
           [&environment](const std::filesystem::path& folder) {

@@ -67,7 +67,7 @@ TEST_F(QtUpdateCheckTest, MarkupInTheServersWordsIsShownLiterally) {
 TEST_F(QtUpdateCheckTest, TheProgressWindowShowsTheDownloadAndItsCancelIsHonoured) {
   // In pieces 0.1 s apart, so that the window shows more than one count before the cancel.
   ModalHand hand({QMessageBox::Yes}, 2);
-  EXPECT_FALSE(check_with_qt(url("trickle/10/0.1/archive.zip")));
+  EXPECT_FALSE(check_with_qt(url("trickle/20/0.1/archive.zip")));
   ASSERT_EQ(hand.boxes.size(), 1u);  // the question; no error box after a cancel
   ASSERT_GE(hand.progress.size(), 2u);
   EXPECT_EQ(hand.progress[0].title, QString::fromUtf8("Güncelleme İndiriliyor"));
