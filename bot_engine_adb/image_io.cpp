@@ -6,7 +6,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/text.h"
 
 namespace ravelin {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "bot_engine_adb/deploy_plan.h"
-#include "bot_engine_adb/text.h"
-#include "bot_engine_adb/warning_reading.h"
+#include "bot_engine_adb/battle/deploy_plan.h"
+#include "bot_engine_adb/screen/text.h"
+#include "bot_engine_adb/screen/warning_reading.h"
 #include "platform/process.h"
 
 namespace ravelin {

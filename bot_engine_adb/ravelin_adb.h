@@ -16,11 +16,11 @@
 
 #include "adb_bridge/adb_bridge.h"
 #include "bot_engine_adb/emulator_control.h"
-#include "bot_engine_adb/number_reading.h"
-#include "bot_engine_adb/ocr.h"
-#include "bot_engine_adb/ratio_box.h"
+#include "bot_engine_adb/screen/number_reading.h"
+#include "bot_engine_adb/screen/ocr.h"
+#include "bot_engine_adb/screen/ratio_box.h"
+#include "bot_engine_adb/screen/wall_price.h"
 #include "bot_engine_adb/template_catalogue.h"
-#include "bot_engine_adb/wall_price.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bot_engine_adb/ravelin_adb.h"
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/text.h"
 #include "platform/error_message.h"
 
 namespace ravelin {

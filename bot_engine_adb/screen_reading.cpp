@@ -1,7 +1,7 @@
-#include "bot_engine_adb/loot_decision.h"
+#include "bot_engine_adb/battle/loot_decision.h"
 #include "bot_engine_adb/ravelin_adb.h"
-#include "bot_engine_adb/unit_count.h"
-#include "bot_engine_adb/warning_reading.h"
+#include "bot_engine_adb/screen/unit_count.h"
+#include "bot_engine_adb/screen/warning_reading.h"
 
 namespace ravelin {
 

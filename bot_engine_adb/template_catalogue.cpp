@@ -6,8 +6,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "bot_engine_adb/image_io.h"
-#include "bot_engine_adb/template_search.h"
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/text.h"
+#include "bot_engine_adb/template_search/template_search.h"
 #include "platform/process.h"
 
 namespace ravelin {

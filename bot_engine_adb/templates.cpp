@@ -1,5 +1,5 @@
 #include "bot_engine_adb/ravelin_adb.h"
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/text.h"
 
 namespace ravelin {
 

@@ -9,8 +9,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bot_engine_adb/ravelin_adb.h"
-#include "bot_engine_adb/text.h"
-#include "bot_engine_adb/wall_price.h"
+#include "bot_engine_adb/screen/text.h"
+#include "bot_engine_adb/screen/wall_price.h"
 
 namespace ravelin {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <QApplication>
 
-#include "bot_engine_adb/single_thread_ocr.h"
-#include "gui_adb/background_threads.h"
-#include "gui_adb/dry_run_environment.h"
-#include "gui_adb/panel_style.h"
-#include "gui_adb/ravelin_adb_gui.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
+#include "gui_adb/panel/background_threads.h"
+#include "gui_adb/panel/panel_style.h"
+#include "gui_adb/panel/ravelin_adb_gui.h"
+#include "gui_adb/run_control/dry_run_environment.h"
 #include "gui_adb/update/startup.h"
 #include "gui_adb/update/toolkit_translation.h"
 #include "platform/process.h"

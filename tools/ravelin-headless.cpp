@@ -12,13 +12,13 @@
 
 #include "adb_bridge/host_client.h"
 #include "adb_bridge/touch_probe.h"
-#include "bot_engine_adb/ocr.h"
+#include "bot_engine_adb/screen/ocr.h"
+#include "gui_adb/run_control/headless_options.h"
+#include "gui_adb/run_control/headless_run.h"
+#include "gui_adb/run_control/log_lines.h"
+#include "gui_adb/run_control/setup_check.h"
+#include "gui_adb/run_control/stop_signal.h"
 #include "platform/process.h"
-#include "run_control/headless_options.h"
-#include "run_control/headless_run.h"
-#include "run_control/log_lines.h"
-#include "run_control/setup_check.h"
-#include "run_control/stop_signal.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "bot_engine_adb/image_io.h"
-#include "bot_engine_adb/number_reading.h"
-#include "bot_engine_adb/ocr.h"
-#include "bot_engine_adb/single_thread_ocr.h"
+#include "bot_engine_adb/screen/number_reading.h"
+#include "bot_engine_adb/screen/ocr.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
+#include "bot_engine_adb/screen/unit_count.h"
+#include "bot_engine_adb/screen/warning_reading.h"
 #include "bot_engine_adb/template_catalogue.h"
-#include "bot_engine_adb/unit_count.h"
-#include "bot_engine_adb/warning_reading.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 #include "bench/engine_read/loot_corpus.h"
 #include "bot_engine_adb/image_io.h"
-#include "bot_engine_adb/number_reading.h"
-#include "bot_engine_adb/ocr.h"
-#include "bot_engine_adb/single_thread_ocr.h"
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/number_reading.h"
+#include "bot_engine_adb/screen/ocr.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
+#include "bot_engine_adb/screen/text.h"
 
 namespace {
 

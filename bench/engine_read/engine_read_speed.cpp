@@ -21,8 +21,8 @@
 #include "bench/engine_read/loot_corpus.h"
 #include "bot_engine_adb/image_io.h"
 #include "bot_engine_adb/ravelin_adb.h"
-#include "bot_engine_adb/single_thread_ocr.h"
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
+#include "bot_engine_adb/screen/text.h"
 #include "tests/support/fake_adb_client.h"
 
 namespace {

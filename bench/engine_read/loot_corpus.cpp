@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "tests/bot_engine/text_render.h"
+#include "tests/support/text_render.h"
 
 namespace ravelin::bench {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bot_engine_adb/number_reading.h"
+#include "bot_engine_adb/screen/number_reading.h"
 
 namespace ravelin::bench {
 

@@ -9,8 +9,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "bot_engine_adb/template_search_fftw.h"
-#include "bot_engine_adb/template_search_searcher.h"
+#include "bot_engine_adb/template_search/template_search_fftw.h"
+#include "bot_engine_adb/template_search/template_search_searcher.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "bot_engine_adb/number_reading.h"
-#include "bot_engine_adb/ocr.h"
+#include "bot_engine_adb/screen/number_reading.h"
+#include "bot_engine_adb/screen/ocr.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
 

@@ -1,7 +1,7 @@
 // These tests run real Tesseract: start the way every OCR-running program of ours does.
 #include <gtest/gtest.h>
 
-#include "bot_engine_adb/single_thread_ocr.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
 
 int main(int argc, char** argv) {
   ravelin::ensure_single_thread_ocr(argc, argv);

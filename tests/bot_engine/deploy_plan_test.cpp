@@ -1,4 +1,4 @@
-#include "bot_engine_adb/deploy_plan.h"
+#include "bot_engine_adb/battle/deploy_plan.h"
 
 #include <string>
 #include <vector>

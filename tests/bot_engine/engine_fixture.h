@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/ravelin_adb.h"
-#include "tests/bot_engine/scripted_ocr.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scripted_ocr.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
 

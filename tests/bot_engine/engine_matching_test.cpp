@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/text.h"
 #include "tests/bot_engine/engine_fixture.h"
-#include "tests/bot_engine/template_files.h"
+#include "tests/support/template_files.h"
 
 namespace ravelin {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/bot_engine/engine_fixture.h"
-#include "tests/bot_engine/text_render.h"
+#include "tests/support/text_render.h"
 
 namespace ravelin {
 namespace {

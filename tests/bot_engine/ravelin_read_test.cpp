@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "bot_engine_adb/number_reading.h"
-#include "bot_engine_adb/warning_reading.h"
+#include "bot_engine_adb/screen/number_reading.h"
+#include "bot_engine_adb/screen/warning_reading.h"
 #include "tests/support/temp_folder.h"
-#include "tests/bot_engine/template_files.h"
-#include "tests/bot_engine/text_render.h"
+#include "tests/support/template_files.h"
+#include "tests/support/text_render.h"
 
 namespace ravelin {
 namespace {

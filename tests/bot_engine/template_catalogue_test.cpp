@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/support/temp_folder.h"
-#include "tests/bot_engine/template_files.h"
+#include "tests/support/template_files.h"
 
 namespace ravelin {
 namespace {

@@ -15,7 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "bot_engine_adb/template_search.h"
+#include "bot_engine_adb/template_search/template_search.h"
 #include "devsim/event_log.h"
 #include "devsim/game/game.h"
 #include "devsim/game/template_export.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "bot_engine_adb/template_search_searcher.h"
+#include "bot_engine_adb/template_search/template_search_searcher.h"
 #include "devsim/game/template_export.h"
 #include "tests/devsim_game/game_fixture.h"
 

@@ -1,5 +1,5 @@
 // Line breaks of the summary chips follow the width estimate.
-#include "gui_adb/chip_layout.h"
+#include "gui_adb/panel/chip_layout.h"
 
 #include <gtest/gtest.h>
 

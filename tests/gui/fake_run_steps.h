@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bot_engine_adb/ravelin_adb.h"
-#include "gui_adb/run_steps.h"
-#include "tests/bot_engine/scripted_ocr.h"
+#include "gui_adb/run_control/run_steps.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scripted_ocr.h"
 #include "tests/support/scripted_random.h"
 
 namespace ravelin::gui::testing {

@@ -1,6 +1,6 @@
 // The popup's boxes while the query changes: the ones that stay keep their places, the ones
 // that come back go to the end.
-#include "gui_adb/filter_order.h"
+#include "gui_adb/panel/filter_order.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_adb/panel_style.h"
+#include "gui_adb/panel/panel_style.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_adb/dialogs.h"
+#include "gui_adb/panel/dialogs.h"
 #include "gui_adb/update/toolkit_translation.h"
 #include "tests/gui/panel_fixture.h"
 #include "tests/support/modal_hand.h"

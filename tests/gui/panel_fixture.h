@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_adb/dialogs.h"
-#include "gui_adb/ravelin_adb_gui.h"
+#include "gui_adb/panel/dialogs.h"
+#include "gui_adb/panel/ravelin_adb_gui.h"
 #include "tests/support/temp_folder.h"
 
 namespace ravelin::gui::testing {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "gui_adb/log_poster.h"
+#include "gui_adb/panel/log_poster.h"
 #include "tests/gui/panel_fixture.h"
 
 namespace ravelin::gui {

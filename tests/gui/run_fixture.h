@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_adb/background_threads.h"
+#include "gui_adb/panel/background_threads.h"
 #include "tests/gui/fake_run_steps.h"
 #include "tests/gui/panel_fixture.h"
 

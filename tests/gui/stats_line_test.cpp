@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_adb/dry_run_environment.h"
-#include "gui_adb/stats_line.h"
+#include "gui_adb/panel/stats_line.h"
+#include "gui_adb/run_control/dry_run_environment.h"
 
 namespace ravelin::gui {
 namespace {

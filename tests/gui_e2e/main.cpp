@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bot_engine_adb/single_thread_ocr.h"
-#include "gui_adb/panel_style.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
+#include "gui_adb/panel/panel_style.h"
 
 int main(int argc, char** argv) {
   ravelin::ensure_single_thread_ocr(argc, argv);

@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "gui_adb/background_threads.h"
-#include "gui_adb/ravelin_adb_gui.h"
+#include "gui_adb/panel/background_threads.h"
+#include "gui_adb/panel/ravelin_adb_gui.h"
 #include "tests/adb_host_client/private_server/devsim_process.h"
 #include "tests/adb_host_client/private_server/private_adb_server.h"
 #include "tests/gui/panel_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bot_engine_adb/text.h"
+#include "bot_engine_adb/screen/text.h"
 #include "tests/gui_e2e/panel_sim_fixture.h"
 
 namespace ravelin::gui::testing {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "run_control/headless_run.h"
+#include "gui_adb/run_control/headless_run.h"
 #include "tests/headless/child_process.h"
 #include "tests/headless/game_on_devsim.h"
 #include "tests/support/temp_folder.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "run_control/headless_options.h"
-#include "run_control/stats_line.h"
+#include "gui_adb/run_control/headless_options.h"
+#include "gui_adb/run_control/stats_line.h"
 
 namespace ravelin::run_control {
 namespace {

@@ -12,10 +12,10 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "bot_engine_adb/required_templates.h"
-#include "run_control/setup_check.h"
-#include "tests/support/temp_folder.h"
+#include "gui_adb/run_control/setup_check.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::run_control {
 namespace {

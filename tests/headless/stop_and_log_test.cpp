@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/recovery.h"
-#include "run_control/cancellable_clock.h"
-#include "run_control/headless_run.h"
-#include "run_control/log_lines.h"
-#include "run_control/stop_signal.h"
+#include "gui_adb/run_control/cancellable_clock.h"
+#include "gui_adb/run_control/headless_run.h"
+#include "gui_adb/run_control/log_lines.h"
+#include "gui_adb/run_control/stop_signal.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_folder.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bot_engine_adb/recovery.h"
-#include "run_control/engine_settings.h"
-#include "run_control/run_environment.h"
+#include "gui_adb/run_control/engine_settings.h"
+#include "gui_adb/run_control/run_environment.h"
 #include "tests/support/fake_clock.h"
 
 namespace ravelin::run_control {

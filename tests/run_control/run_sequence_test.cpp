@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "run_control/run_sequence.h"
-#include "tests/bot_engine/scripted_ocr.h"
+#include "gui_adb/run_control/run_sequence.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scripted_ocr.h"
 #include "tests/support/scripted_random.h"
 
 namespace ravelin::run_control {

@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "tests/bot_engine/template_files.h"
+#include "tests/support/template_files.h"
 
 namespace ravelin::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bot_engine_adb/ocr.h"
+#include "bot_engine_adb/screen/ocr.h"
 #include "tests/support/fake_adb_client.h"
 
 namespace ravelin::testing {

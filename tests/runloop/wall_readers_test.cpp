@@ -9,7 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "bot_engine_adb/wall_price.h"
+#include "bot_engine_adb/screen/wall_price.h"
 #include "tests/runloop/engine_fixture.h"
 
 namespace ravelin::testing {

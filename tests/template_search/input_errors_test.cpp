@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bot_engine_adb/template_search.h"
-#include "bot_engine_adb/template_search_searcher.h"
+#include "bot_engine_adb/template_search/template_search.h"
+#include "bot_engine_adb/template_search/template_search_searcher.h"
 #include "tests/template_search/search_fixtures.h"
 
 namespace ravelin {

@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "bot_engine_adb/template_search.h"
+#include "bot_engine_adb/template_search/template_search.h"
 
 namespace ravelin::testing {
 

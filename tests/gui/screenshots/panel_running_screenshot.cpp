@@ -15,10 +15,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "bot_engine_adb/single_thread_ocr.h"
-#include "gui_adb/dry_run_environment.h"
-#include "gui_adb/panel_style.h"
-#include "gui_adb/ravelin_adb_gui.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
+#include "gui_adb/panel/panel_style.h"
+#include "gui_adb/panel/ravelin_adb_gui.h"
+#include "gui_adb/run_control/dry_run_environment.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "gui_adb/multiselect_popup.h"
-#include "gui_adb/panel_style.h"
-#include "gui_adb/ravelin_adb_gui.h"
+#include "gui_adb/panel/multiselect_popup.h"
+#include "gui_adb/panel/panel_style.h"
+#include "gui_adb/panel/ravelin_adb_gui.h"
 
 namespace {
 

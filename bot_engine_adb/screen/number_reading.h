@@ -1,0 +1,51 @@
+#pragma once
+// Reading white figures (loot values, unit counts) by colour mask and digit OCR.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "bot_engine_adb/screen/ocr.h"
+#include "bot_engine_adb/screen/ratio_box.h"
+
+namespace ravelin {
+
+// Keeps the shapes of `mask` (0/255, one channel) whose outer contour's polygon area exceeds
+// `min_area`, with every pixel as the mask had it: the holes of 0, 4, 6, 8 and 9 stay open.
+// With `min_height_share` above 0, a shape must also be at least that share of the mask's
+// height.
+cv::Mat clean_mask(const cv::Mat& mask, double min_area = 40, double min_height_share = 0);
+
+// Loot boxes fit their figure closely: anything lower than a third of the box is a noise dot
+// or a separator, never a digit. (Unit-count bands are much taller than their digits.)
+inline constexpr double LOOT_MIN_HEIGHT_SHARE = 1.0 / 3.0;
+
+// The image the digit OCR reads: the BGR crop scaled 3x (bicubic), its near-white pixels
+// (any hue, saturation 0-60, value 180-255) cleaned of noise dots, black on white, with a white
+// border of 20 pixels.
+cv::Mat prepare_number_image(const cv::Mat& crop, double min_height_share = 0);
+
+// The whole number that the crop shows; 0 when nothing is readable.
+std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_share = 0);
+
+// The loot value in `box`, shapes lower than LOOT_MIN_HEIGHT_SHARE of the box dropped; a value
+// below 100 is read again with the box widened 0.03 to the right (at most to the frame's edge),
+// and the greater of the two is kept.
+std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr);
+
+struct Loot {
+  std::int64_t gold = 0;
+  std::int64_t elixir = 0;
+  std::int64_t dark = 0;
+  friend bool operator==(const Loot&, const Loot&) = default;
+};
+
+// Loot boxes by key: "gold", "elixir", "dark".
+using LootRegions = std::map<std::string, RatioBox>;
+const LootRegions& default_loot_regions();
+
+// Gold, then elixir, then dark elixir.
+Loot read_resources(const cv::Mat& frame, const LootRegions& regions, OcrReader& ocr);
+
+}  // namespace ravelin

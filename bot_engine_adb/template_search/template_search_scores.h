@@ -1,0 +1,21 @@
+#pragma once
+// From the two spectra to the best normalised correlation coefficient.
+#include <complex>
+
+#include "bot_engine_adb/template_search/template_search.h"
+#include "bot_engine_adb/template_search/template_search_spectra.h"
+
+namespace ravelin::template_search {
+
+// The frame correlated with the template less its mean, over all three channels, into
+// `scratch` (frame.transforms->bins() values of std::complex<double>) as a real image in the
+// transforms' layout, times rows * cols.
+void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
+               std::complex<double>* scratch);
+
+// The best score of the TM_CCOEFF_NORMED map that the correlation gives, and its first place
+// in row-major order, as cv::minMaxLoc reports it.
+TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& templ,
+                         const std::complex<double>* correlation);
+
+}  // namespace ravelin::template_search

@@ -1,0 +1,137 @@
+#include "bot_engine_adb/template_search/template_search_spectra.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace ravelin::template_search {
+
+namespace {
+
+std::size_t to_size(int value) { return static_cast<std::size_t>(value); }
+
+bool one_colour(const cv::Mat& templ) {
+  const cv::Vec3b first = templ.at<cv::Vec3b>(0, 0);
+  for (int y = 0; y < templ.rows; ++y) {
+    const auto* row = templ.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < templ.cols; ++x) {
+      if (row[x] != first) return false;
+    }
+  }
+  return true;
+}
+
+// Reuses the copy's memory when the size is the same, as it is from one screenshot to the next.
+void keep_copy(cv::Mat& copy, MeteredBytes& counted, const cv::Mat& image, ByteMeter* meter) {
+  counted = MeteredBytes();
+  image.copyTo(copy);
+  counted = MeteredBytes(copy.total() * copy.elemSize(), meter);
+}
+
+// A spectrum's memory of `bins` values of std::complex<float>, reused when it has that size.
+float* reserve(FftwMemory& memory, std::size_t bins, ByteMeter* meter) {
+  const std::size_t bytes = bins * sizeof(std::complex<float>);
+  if (memory.bytes() != bytes) memory = FftwMemory(bytes, meter);
+  return memory.as<float>();
+}
+
+}  // namespace
+
+TemplateStatistics template_statistics(const cv::Mat& templ) {
+  TemplateStatistics statistics;
+  cv::Scalar deviation;
+  cv::meanStdDev(templ, statistics.mean, deviation);
+  const double variance = deviation[0] * deviation[0] + deviation[1] * deviation[1] +
+                          deviation[2] * deviation[2] + deviation[3] * deviation[3];
+  if (variance < DBL_EPSILON) {
+    statistics.kind = TemplateStatistics::Kind::flat;
+    return statistics;
+  }
+  // matchTemplate's own rounding can leave a one-colour template a trace of variance; its map
+  // is then rounding noise at or below 0.
+  if (one_colour(templ)) {
+    statistics.kind = TemplateStatistics::Kind::constant;
+    return statistics;
+  }
+  const double inverse_area = 1. / (static_cast<double>(templ.rows) * templ.cols);
+  statistics.norm = std::sqrt(variance) / std::sqrt(inverse_area);
+  return statistics;
+}
+
+const PaddedTransforms& transforms_for_frame(cv::Size frame_size) {
+  return PaddedTransforms::for_size(cv::getOptimalDFTSize(frame_size.height),
+                                    cv::getOptimalDFTSize(frame_size.width));
+}
+
+void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMeter* meter) {
+  const PaddedTransforms& transforms = transforms_for_frame(frame.size());
+  spectrum.transforms = &transforms;
+  keep_copy(spectrum.pixels, spectrum.pixel_bytes, frame, meter);
+  const std::size_t bins = transforms.bins();
+  std::array<float*, 3> real{};
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    real[channel] = reserve(spectrum.channels[channel], bins, meter);
+  }
+
+  // Less each channel's mean: the template's mean is removed, so the result is the same, and
+  // the spectrum's rounding no longer scales with the picture's brightness.
+  const cv::Scalar mean = cv::mean(frame);
+  const auto offset = [&](int channel) { return static_cast<float>(std::round(mean[channel])); };
+  const float blue_offset = offset(0), green_offset = offset(1), red_offset = offset(2);
+  const std::size_t stride = transforms.real_stride();
+  const std::size_t cols = to_size(frame.cols);
+  for (int y = 0; y < frame.rows; ++y) {
+    const auto* pixel = frame.ptr<cv::Vec3b>(y);
+    const std::size_t start = to_size(y) * stride;
+    float* blue = real[0] + start;
+    float* green = real[1] + start;
+    float* red = real[2] + start;
+    for (std::size_t x = 0; x < cols; ++x) {
+      blue[x] = static_cast<float>(pixel[x][0]) - blue_offset;
+      green[x] = static_cast<float>(pixel[x][1]) - green_offset;
+      red[x] = static_cast<float>(pixel[x][2]) - red_offset;
+    }
+    for (float* line : real) std::memset(line + start + cols, 0, (stride - cols) * sizeof(float));
+  }
+  const std::size_t filled = to_size(frame.rows) * stride;
+  const std::size_t total = to_size(transforms.rows()) * stride;
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    std::memset(real[channel] + filled, 0, (total - filled) * sizeof(float));
+    transforms.forward(spectrum.channels[channel].as<std::complex<float>>());
+  }
+}
+
+void fill_template_spectrum(TemplateSpectrum& spectrum, const cv::Mat& templ,
+                            const TemplateStatistics& statistics,
+                            const PaddedTransforms& transforms, ByteMeter* meter) {
+  spectrum.transforms = &transforms;
+  spectrum.statistics = statistics;
+  keep_copy(spectrum.pixels, spectrum.pixel_bytes, templ, meter);
+  const std::size_t stride = transforms.real_stride();
+  const std::size_t cols = to_size(templ.cols);
+  const std::size_t bins = transforms.bins();
+  for (int channel = 0; channel < 3; ++channel) {
+    auto& stored = spectrum.channels[to_size(channel)];
+    float* real = reserve(stored, bins, meter);
+    std::memset(real, 0, bins * sizeof(std::complex<float>));
+    for (int y = 0; y < templ.rows; ++y) {
+      const auto* pixel = templ.ptr<cv::Vec3b>(y);
+      float* line = real + to_size(y) * stride;
+      for (std::size_t x = 0; x < cols; ++x) {
+        line[x] = static_cast<float>(pixel[x][channel] - statistics.mean[channel]);
+      }
+    }
+    transforms.forward_filled_rows(stored.as<std::complex<float>>(), templ.rows);
+  }
+}
+
+bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
+  if (a.size() != b.size() || a.type() != b.type()) return false;
+  const std::size_t row_bytes = to_size(a.cols) * a.elemSize();
+  for (int y = 0; y < a.rows; ++y) {
+    if (std::memcmp(a.ptr(y), b.ptr(y), row_bytes) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace ravelin::template_search

@@ -1,0 +1,54 @@
+#pragma once
+// The spectra that a search multiplies: one per frame, one per template and padded size.
+#include <array>
+#include <complex>
+
+#include <opencv2/core.hpp>
+
+#include "bot_engine_adb/template_search/template_search_fftw.h"
+#include "bot_engine_adb/template_search/template_search_memory.h"
+
+namespace ravelin::template_search {
+
+// What the normalisation needs of a template, computed the way matchTemplate computes it.
+struct TemplateStatistics {
+  enum class Kind {
+    flat,      // no variance by matchTemplate's test: every position scores 1
+    constant,  // one colour although the test missed it: matchTemplate's map is 0 at best
+    varied,
+  };
+  Kind kind = Kind::varied;
+  cv::Scalar mean;
+  double norm = 0;  // the template's deviation from its mean, over all channels
+};
+
+TemplateStatistics template_statistics(const cv::Mat& templ);
+
+// The transforms for a frame of this size: its own size rounded up to a fast one.
+const PaddedTransforms& transforms_for_frame(cv::Size frame_size);
+
+struct FrameSpectrum {
+  cv::Mat pixels;  // a private copy, by which a cache knows the same frame again
+  const PaddedTransforms* transforms = nullptr;
+  std::array<FftwMemory, 3> channels;  // std::complex<float>, one per colour channel
+  MeteredBytes pixel_bytes;
+};
+
+struct TemplateSpectrum {
+  cv::Mat pixels;
+  const PaddedTransforms* transforms = nullptr;
+  TemplateStatistics statistics;
+  std::array<FftwMemory, 3> channels;  // of the template less its mean, zero-padded
+  MeteredBytes pixel_bytes;
+};
+
+// Both fill a spectrum afresh, in the memory it already has where the sizes allow: an entry
+// evicted from a cache serves again without the cost of new pages.
+void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMeter* meter);
+void fill_template_spectrum(TemplateSpectrum& spectrum, const cv::Mat& templ,
+                            const TemplateStatistics& statistics,
+                            const PaddedTransforms& transforms, ByteMeter* meter);
+
+bool same_pixels(const cv::Mat& a, const cv::Mat& b);
+
+}  // namespace ravelin::template_search

@@ -1,0 +1,164 @@
+#include "bot_engine_adb/screen/number_reading.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bot_engine_adb/screen/text.h"
+#include "tests/support/scripted_ocr.h"
+#include "tests/support/text_render.h"
+
+namespace ravelin {
+
+void PrintTo(const Loot& loot, std::ostream* out) {
+  *out << loot.gold << " / " << loot.elixir << " / " << loot.dark;
+}
+
+namespace {
+
+using testing::ScriptedOcr;
+using testing::TextPainter;
+
+// An opponent preview: the three figures in their loot boxes over a textured ground.
+cv::Mat preview(cv::Size size, const std::string& gold, const std::string& elixir,
+                const std::string& dark, std::uint32_t seed) {
+  TextPainter painter;
+  cv::Mat frame = testing::textured_ground(size, seed, 600);
+  const std::pair<const char*, const std::string*> figures[] = {
+      {"gold", &gold}, {"elixir", &elixir}, {"dark", &dark}};
+  for (const auto& [key, text] : figures) {
+    testing::draw_loot_figure(painter, frame, ratio_rect(default_loot_regions().at(key), size),
+                              *text);
+  }
+  return frame;
+}
+
+TEST(NumberOcr, ReadsRenderedFiguresWithAnySeparator) {
+  TesseractOcr ocr;
+  struct Case {
+    std::string text;
+    std::int64_t value;
+  };
+  // Figures full of 0, 4, 6, 8 and 9: digits with holes, which a cleaned mask must keep open.
+  const Case cases[] = {{"4 515 407", 4515407},   {"12,500", 12500},     {"x13", 13},
+                        {"9,086,640", 9086640},   {"8 888", 8888},       {"640096", 640096},
+                        {"19,999,999", 19999999}, {"3,721,527", 3721527}};
+  TextPainter painter;
+  std::uint32_t seed = 1;
+  for (const auto& c : cases) {
+    cv::Mat frame = testing::textured_ground({1600, 900}, seed++, 600);
+    const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
+    testing::draw_loot_figure(painter, frame, box, c.text);
+    EXPECT_EQ(ocr_number(frame(box), ocr), c.value) << c.text;
+  }
+}
+
+TEST(NumberOcr, AGroundWithoutFiguresGivesZero) {
+  TesseractOcr ocr;
+  const cv::Mat frame = testing::textured_ground({1600, 900}, 99, 600);
+  EXPECT_EQ(ocr_number(crop_ratio(frame, default_loot_regions().at("gold")), ocr), 0);
+}
+
+TEST(NumberOcr, HandsTheOcrTheScaledBorderedMask) {
+  ScriptedOcr ocr;
+  ocr.push("4 515 407");
+  const cv::Mat crop(33, 257, CV_8UC3, cv::Scalar::all(0));
+  EXPECT_EQ(ocr_number(crop, ocr), 4515407);
+  ASSERT_EQ(ocr.image_sizes().size(), 1U);
+  EXPECT_EQ(ocr.image_sizes()[0], cv::Size(257 * 3 + 40, 33 * 3 + 40));
+  // Nothing white in the crop: the OCR sees a blank page.
+  const cv::Mat prepared = prepare_number_image(crop);
+  EXPECT_EQ(prepared.type(), CV_8UC1);
+  EXPECT_EQ(cv::countNonZero(prepared), prepared.rows * prepared.cols);
+}
+
+TEST(LootReading, ReadsTheThreeFiguresOfAPreviewInOrder) {
+  TesseractOcr ocr;
+  struct Case {
+    cv::Size size;
+    std::string gold, elixir, dark;
+    Loot loot;
+  };
+  const Case cases[] = {
+      {{1600, 900}, "1,234,567", "808,069", "8,500", {1234567, 808069, 8500}},
+      {{1280, 720}, "640 096", "20000000", "0", {640096, 20000000, 0}},
+      {{1600, 900}, "86", "4 096", "3", {86, 4096, 3}},
+  };
+  std::uint32_t seed = 20;
+  for (const auto& c : cases) {
+    const cv::Mat frame = preview(c.size, c.gold, c.elixir, c.dark, seed++);
+    EXPECT_EQ(read_resources(frame, default_loot_regions(), ocr), c.loot)
+        << c.gold << " / " << c.elixir << " / " << c.dark;
+  }
+}
+
+TEST(LootReading, AValueBelowOneHundredIsReadAgainInAWiderBox) {
+  struct Case {
+    std::vector<std::string> answers;
+    std::int64_t value;
+    std::size_t reads;
+  };
+  const Case cases[] = {
+      {{"57", ""}, 57, 2},     {{"57", "12"}, 57, 2}, {{"57", "5712"}, 5712, 2}, {{"", "0"}, 0, 2},
+      {{"99", "100"}, 100, 2}, {{"100"}, 100, 1},     {{"4515407"}, 4515407, 1},
+  };
+  const cv::Mat frame(900, 1600, CV_8UC3, cv::Scalar::all(0));
+  for (const auto& c : cases) {
+    ScriptedOcr ocr;
+    for (const auto& answer : c.answers) ocr.push(answer);
+    EXPECT_EQ(read_loot_value(frame, default_loot_regions().at("gold"), ocr), c.value)
+        << c.answers[0];
+    ASSERT_EQ(ocr.calls(), c.reads) << c.answers[0];
+    if (c.reads == 2) {
+      // Columns 55-311, then 55-359 (x1 + 0.03 = 0.225 of 1600).
+      EXPECT_EQ(ocr.image_sizes()[0].width, 257 * 3 + 40);
+      EXPECT_EQ(ocr.image_sizes()[1].width, 305 * 3 + 40);
+      EXPECT_EQ(ocr.image_sizes()[1].height, ocr.image_sizes()[0].height);
+    }
+  }
+}
+
+TEST(LootReading, TheWiderBoxStopsAtTheFramesRightEdge) {
+  ScriptedOcr ocr;
+  const cv::Mat frame(200, 1000, CV_8UC3, cv::Scalar::all(0));
+  EXPECT_EQ(read_loot_value(frame, {0.9, 0.1, 0.99, 0.2}, ocr), 0);
+  ASSERT_EQ(ocr.calls(), 2U);
+  EXPECT_EQ(ocr.image_sizes()[0].width, 90 * 3 + 40);
+  EXPECT_EQ(ocr.image_sizes()[1].width, 100 * 3 + 40);
+}
+
+TEST(LootReading, NoiseDotsTooBigForTheAreaRuleAreDroppedByTheirHeight) {
+  // Bright dots of 3 pixels survive the area rule once scaled 3x (about 9 x 9); in a loot box
+  // they are far lower than any digit.
+  TesseractOcr ocr;
+  TextPainter painter;
+  const char* figures[] = {"481", "84883", "2,574", "9"};
+  std::uint32_t seed = 40;
+  for (const char* text : figures) {
+    cv::Mat frame = testing::textured_ground({1600, 900}, seed++, 0);
+    const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
+    testing::draw_loot_figure(painter, frame, box, text);
+    const cv::Size size = painter.size_of(text, static_cast<int>(box.height * 0.85));
+    for (int x = box.x + size.width + 14; x < box.x + box.width - 4; x += 23) {
+      cv::rectangle(frame, cv::Rect(x, box.y + 4 + (x % 3) * 9, 3, 3), cv::Scalar::all(240),
+                    cv::FILLED);
+    }
+    EXPECT_EQ(read_loot_value(frame, default_loot_regions().at("gold"), ocr), digits_value(text))
+        << text;
+  }
+}
+
+TEST(LootReading, FigureRunningPastTheBoxIsCompletedByTheWiderRead) {
+  // A figure that starts near the box's right end shows only its first digits there.
+  TesseractOcr ocr;
+  TextPainter painter;
+  cv::Mat frame = testing::textured_ground({1600, 900}, 5, 600);
+  const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
+  const cv::Rect shifted(box.x + box.width - 45, box.y, 120, box.height);
+  testing::draw_loot_figure(painter, frame, shifted, "5712");
+  EXPECT_EQ(read_loot_value(frame, default_loot_regions().at("gold"), ocr), 5712);
+}
+
+}  // namespace
+}  // namespace ravelin
