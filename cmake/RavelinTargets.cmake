@@ -42,6 +42,17 @@ function(ravelin_library name)
   ravelin_warnings(${name})
 endfunction()
 
+# Test code itself is compiled lightly: what it tests keeps its build's optimisation, and the
+# test files, heavy with GoogleMock's templates, compile in half the time. Position-independent
+# everywhere, as Qt asks, so that every test executable can reuse one precompiled header.
+function(ravelin_test_code target)
+  ravelin_warnings(${target})
+  if(NOT MSVC)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>
+                                             -fPIC)
+  endif()
+endfunction()
+
 # One GoogleTest executable per subsystem: every .cpp in the folder.
 function(ravelin_test name)
   cmake_parse_arguments(ARG "SERIAL" "DIR;TIMEOUT;COST" "LINK;LABELS" ${ARGN})
@@ -51,7 +62,10 @@ function(ravelin_test name)
   file(GLOB srcs CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
-  ravelin_warnings(${name})
+  ravelin_test_code(${name})
+  if(TARGET test_precompiled)
+    target_precompile_headers(${name} REUSE_FROM test_precompiled)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -170,9 +170,16 @@ std::string HttpsTransfer::failure_text(CURLcode code) const {
 }
 
 std::string status_error_text(const HttpsTransfer& transfer) {
-  std::string text = "HTTP " + std::to_string(transfer.status());
-  if (!transfer.status_reason().empty()) text += " " + transfer.status_reason();
-  return text + " for url: " + transfer.effective_url();
+  // Appends, not a chain of operator+: GCC 12 at -O3 warns falsely (-Wrestrict) on the chain.
+  std::string text = "HTTP ";
+  text += std::to_string(transfer.status());
+  if (!transfer.status_reason().empty()) {
+    text += ' ';
+    text += transfer.status_reason();
+  }
+  text += " for url: ";
+  text += transfer.effective_url();
+  return text;
 }
 
 }  // namespace ravelin::update::detail
