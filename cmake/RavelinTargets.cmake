@@ -42,14 +42,13 @@ function(ravelin_library name)
   ravelin_warnings(${name})
 endfunction()
 
-# Test code itself is compiled lightly: what it tests keeps its build's optimisation, and the
-# test files, heavy with GoogleMock's templates, compile in half the time. Position-independent
-# everywhere, as Qt asks, so that every test executable can reuse one precompiled header.
+# Test code itself is compiled at -O2 where the build asks for more: what it tests keeps its
+# build's optimisation, the test files (heavy with GoogleMock's templates) compile faster, and
+# GCC 12 gives false -Warray-bounds/-Wrestrict warnings on their string building at -O3.
 function(ravelin_test_code target)
   ravelin_warnings(${target})
   if(NOT MSVC)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>
-                                             -fPIC)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-O2>)
   endif()
 endfunction()
 
@@ -63,9 +62,6 @@ function(ravelin_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   ravelin_test_code(${name})
-  if(TARGET test_precompiled)
-    target_precompile_headers(${name} REUSE_FROM test_precompiled)
-  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
