@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "adb_bridge/serial_resolution.h"
+#include "platform/plain_text.h"
 
 namespace ravelin {
 namespace {
@@ -24,13 +25,6 @@ int to_screen_pixel(double value) {
       value >= static_cast<double>(std::numeric_limits<int>::max()) + 1)
     throw std::invalid_argument("tap coordinate out of range: " + std::to_string(value));
   return static_cast<int>(value);
-}
-
-std::string trim_blanks(const std::string& text) {
-  const char* blanks = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 }  // namespace
@@ -137,7 +131,7 @@ std::string AdbBridge::shell(const std::string& cmd) {
 
 bool AdbBridge::is_app_running(const std::string& package) {
   try {
-    return !trim_blanks(shell("pidof " + package)).empty();
+    return !trim(shell("pidof " + package)).empty();
   } catch (...) {
     return false;
   }

@@ -6,16 +6,10 @@
 #include <fmt/format.h>
 
 #include "adb_bridge/host_protocol.h"
+#include "platform/plain_text.h"
 
 namespace ravelin::touch {
 namespace {
-
-std::string trimmed(std::string text) {
-  const char* blanks = " \t\r\n";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 constexpr double kHealthCheckBudgetS = 3.0;
 constexpr int kHealthCheckTries = 2;
@@ -33,8 +27,8 @@ std::string event_line(const InputEvent& e) {
 
 TouchProbe probe_touch(TouchShell& shell) {
   TouchProbe probe;
-  probe.android_release = trimmed(shell.run("getprop ro.build.version.release"));
-  probe.abi = trimmed(shell.run("getprop ro.product.cpu.abi"));
+  probe.android_release = std::string(trim(shell.run("getprop ro.build.version.release")));
+  probe.abi = std::string(trim(shell.run("getprop ro.product.cpu.abi")));
   probe.record_size = record_size_for_abi(probe.abi);
   probe.touchscreen = find_touchscreen(shell.run("getevent -p"));
   if (!probe.touchscreen) {
@@ -42,8 +36,7 @@ TouchProbe probe_touch(TouchShell& shell) {
     return probe;
   }
   const TouchDevice& device = *probe.touchscreen;
-  probe.writable =
-      trimmed(shell.run("test -w " + device.node + " && echo yes || echo no")) == "yes";
+  probe.writable = trim(shell.run("test -w " + device.node + " && echo yes || echo no")) == "yes";
   probe.geometry.x = device.x;
   probe.geometry.y = device.y;
   probe.geometry.rotation = parse_surface_orientation(shell.run("dumpsys input"));
@@ -66,18 +59,13 @@ TouchProbe probe_touch(TouchShell& shell) {
 
 namespace {
 
-// The events getevent prints, one "tttt cccc vvvvvvvv" per line, carriage returns dropped.
-std::vector<std::string> event_lines(const std::string& text) {
+// The events getevent printed to a line end, one "tttt cccc vvvvvvvv" per line, carriage
+// returns dropped: a line cut off when the listener ended is no event.
+std::vector<std::string> event_lines(std::string text) {
+  text.erase(text.find_last_of('\n') + 1);  // npos + 1 is 0: no line end, no line
+  std::erase(text, '\r');
   std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line.push_back(c);
-    }
-  }
+  for (std::string_view line : split_lines(text)) lines.emplace_back(line);
   return lines;
 }
 
@@ -101,7 +89,7 @@ HealthCheck check_fast_tap(TouchShell& shell, const TouchProbe& probe) {
   for (int attempt = 0; attempt < kHealthCheckTries; ++attempt) {
     auto listener = shell.start(fmt::format("getevent -c {} {}", expected.size(), device.node),
                                 kHealthCheckBudgetS);
-    const std::string answer = trimmed(shell.run(command));
+    const std::string answer = std::string(trim(shell.run(command)));
     const std::vector<std::string> seen = event_lines(listener->collect());
     if (answer != kFastTapDone) {
       std::string shown = answer.substr(0, 120);
@@ -162,7 +150,7 @@ bool TapPath::write_tap_locked(int x, int y) {
       device.node, encode_records(down_events(device, at, id), *probe_.record_size),
       encode_records(up_events(device), *probe_.record_size), kTapHoldSeconds);
   try {
-    return trimmed(shell_.run(command)) == kFastTapDone;
+    return trim(shell_.run(command)) == kFastTapDone;
   } catch (const std::exception&) {
     return false;
   }

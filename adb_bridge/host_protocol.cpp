@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/plain_text.h"
+
 namespace ravelin::host_protocol {
 
 namespace {
@@ -15,28 +17,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string_view trim(std::string_view s) {
-  const char* blanks = " \t\r\n";
-  auto first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  auto last = s.find_last_not_of(blanks);
-  return s.substr(first, last - first + 1);
-}
-
-// Splits on '\n', dropping a trailing '\r' from each line.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    auto line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 std::optional<int> parse_positive(std::string_view s) {
@@ -115,7 +95,7 @@ std::string describe_service(std::string_view service) {
 
 std::vector<DeviceEntry> parse_device_list(std::string_view text) {
   std::vector<DeviceEntry> devices;
-  for (auto line : lines_of(text)) {
+  for (auto line : split_lines(text)) {
     if (trim(line).empty()) continue;
     auto tab = line.find('\t');
     if (tab == 0 || tab == std::string_view::npos) {
@@ -129,7 +109,7 @@ std::vector<DeviceEntry> parse_device_list(std::string_view text) {
 DisplaySize parse_wm_size(std::string_view text) {
   std::optional<DisplaySize> physical;
   std::optional<DisplaySize> override_size;
-  for (auto line : lines_of(text)) {
+  for (auto line : split_lines(text)) {
     auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     auto label = trim(line.substr(0, colon));

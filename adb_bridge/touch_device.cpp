@@ -3,27 +3,10 @@
 #include <charconv>
 #include <map>
 
+#include "platform/plain_text.h"
+
 namespace ravelin::touch {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 std::optional<std::uint32_t> parse_hex(std::string_view text) {
   std::uint32_t value = 0;
@@ -95,7 +78,7 @@ std::vector<Listed> parse_listing(std::string_view text) {
   std::vector<Listed> devices;
   enum class Section { none, events, props } section = Section::none;
   std::string event_type;
-  for (std::string_view raw : lines_of(text)) {
+  for (std::string_view raw : split_lines(text)) {
     std::string_view line = trim(raw);
     if (line.starts_with("add device")) {
       devices.emplace_back();

@@ -6,6 +6,7 @@
 
 #include "bot_engine_adb/ravelin_adb.h"
 #include "platform/error_message.h"
+#include "platform/plain_text.h"
 
 namespace ravelin {
 namespace {
@@ -17,13 +18,6 @@ constexpr Seconds BOOT_POLL_PAUSE{3.0};
 constexpr int GAME_LAUNCH_TRIES = 5;
 constexpr Seconds AFTER_LAUNCH_PAUSE{12.0};
 constexpr Seconds GAME_LOAD_PAUSE{8.0};
-
-std::string trim_whitespace(const std::string& text) {
-  const char* blanks = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 BridgeFactory default_bridge_factory(const std::shared_ptr<Clock>& clock,
                                      const std::shared_ptr<Random>& random) {
@@ -120,7 +114,7 @@ bool RavelinAdb::_wait_android_boot_completed(double timeout) {
   const double start = clock_->monotonic();
   while (clock_->monotonic() - start < timeout) {
     try {
-      if (trim_whitespace(bridge->shell("getprop sys.boot_completed")) == "1") return true;
+      if (trim(bridge->shell("getprop sys.boot_completed")) == "1") return true;
     } catch (...) {
       // A device that cannot answer yet is simply not booted yet.
     }

@@ -11,6 +11,7 @@
 #include "bot_engine_adb/ravelin_adb.h"
 #include "bot_engine_adb/screen/text.h"
 #include "bot_engine_adb/screen/wall_price.h"
+#include "platform/plain_text.h"
 
 namespace ravelin {
 namespace {
@@ -40,13 +41,6 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::optional<cv::Point> RavelinAdb::_find_text_row(const cv::Mat& image,
@@ -59,7 +53,7 @@ std::optional<cv::Point> RavelinAdb::_find_text_row(const cv::Mat& image,
   }
   const std::string wanted = lower_ascii(keyword);
   for (const OcrWord& word : words) {
-    if (lower_ascii(trimmed(word.text)).find(wanted) != std::string::npos)
+    if (lower_ascii(std::string(trim(word.text))).find(wanted) != std::string::npos)
       return cv::Point(word.left + word.width / 2, word.top + word.height / 2);
   }
   return std::nullopt;

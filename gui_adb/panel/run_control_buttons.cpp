@@ -13,8 +13,8 @@
 #include "gui_adb/panel/task_poster.h"
 #include "gui_adb/run_control/engine_settings.h"
 #include "gui_adb/settings/drop_points.h"
-#include "gui_adb/settings/number_field.h"
 #include "gui_adb/settings/settings_file.h"
+#include "platform/plain_text.h"
 
 namespace ravelin::gui {
 namespace {
@@ -132,7 +132,7 @@ void RavelinAdbGUI::restart_bluestacks_now() {
   if (std::shared_ptr<RavelinAdb> engine = bot.load()) {
     action = [engine = std::move(engine)] { engine->restart_bluestacks_now(); };
   } else {
-    std::string address = settings::trim_blanks(current_fields().serial);
+    std::string address(trim(current_fields().serial));
     if (address.empty()) address = DEFAULT_RESTART_SERIAL;
     action = [steps = deps_.run_steps, address = std::move(address), log_line] {
       restart_without_engine(*steps, address, log_line);

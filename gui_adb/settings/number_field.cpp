@@ -2,23 +2,12 @@
 
 #include <charconv>
 
+#include "platform/plain_text.h"
+
 namespace ravelin::settings {
-namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-}  // namespace
-
-std::string trim_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::optional<std::int64_t> parse_field_integer(std::string_view text) {
-  const std::string number = trim_blanks(text);
+  const std::string_view number = trim(text);
   std::string_view rest = number;
   const bool negative = !rest.empty() && rest.front() == '-';
   if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) rest.remove_prefix(1);
@@ -27,7 +16,7 @@ std::optional<std::int64_t> parse_field_integer(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
   }
   // from_chars reads the minus itself, so the most negative value parses too.
-  const std::string_view signed_digits = negative ? std::string_view(number) : rest;
+  const std::string_view signed_digits = negative ? number : rest;
   std::int64_t value = 0;
   const char* last = signed_digits.data() + signed_digits.size();
   const auto [end, error] = std::from_chars(signed_digits.data(), last, value);

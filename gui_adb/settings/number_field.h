@@ -8,9 +8,6 @@
 
 namespace ravelin::settings {
 
-// `text` without the blanks (space, tab, line breaks) at both ends.
-std::string trim_blanks(std::string_view text);
-
 // The value, or none when the text is not such a number or does not fit 64 bits.
 std::optional<std::int64_t> parse_field_integer(std::string_view text);
 

@@ -5,6 +5,7 @@
 
 #include "gui_adb/settings/number_field.h"
 #include "gui_adb/settings/settings_file.h"
+#include "platform/plain_text.h"
 
 namespace ravelin::settings {
 namespace {
@@ -46,7 +47,7 @@ void apply_stored_settings(const StoredSettings& stored, PanelFields& fields,
 
 Json saved_settings_object(Json existing, const PanelFields& fields, const Selections& selections) {
   // Every field is parsed before the object is touched, in the order of the keys.
-  const std::string serial = trim_blanks(fields.serial);
+  const std::string serial(trim(fields.serial));
   Json thresholds = Json::object();
   thresholds["gold"] = required(parse_threshold_field(fields.gold));
   thresholds["elixir"] = required(parse_threshold_field(fields.elixir));

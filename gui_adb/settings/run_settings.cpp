@@ -4,6 +4,7 @@
 
 #include "gui_adb/settings/number_field.h"
 #include "gui_adb/settings/stored_settings.h"
+#include "platform/plain_text.h"
 
 namespace ravelin::settings {
 namespace {
@@ -32,7 +33,7 @@ RunSettings parse_run_fields(const PanelFields& fields, const Selections& select
   run.min_battle_time = required_seconds(parse_field_integer(fields.min_time));
   run.max_battle_time = required_seconds(parse_field_integer(fields.max_time));
   run.repeat_count = required(parse_field_integer(fields.repeat));
-  run.serial = trim_blanks(fields.serial);
+  run.serial = std::string(trim(fields.serial));
   if (run.min_battle_time >= run.max_battle_time) {
     throw RunSettingsError(std::string(MIN_TIME_ERROR));
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui_adb/update/file_io.h"
+#include "platform/plain_text.h"
 
 namespace ravelin::update {
 namespace {
@@ -20,14 +21,6 @@ static_assert(HASH_BYTES == 64);
 
 void ensure_sodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 bool is_base64_byte(char c) {
@@ -50,18 +43,10 @@ bool decode_base64(std::string_view text, std::uint8_t* out, std::size_t size) {
   return true;
 }
 
-// Lines without their line ends; a last line end adds no empty line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+// Lines without their line ends; blank lines at the end do not count.
+std::vector<std::string_view> signature_lines(std::string_view text) {
+  std::vector<std::string_view> lines = split_lines(text);
+  while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
   return lines;
 }
 
@@ -98,7 +83,7 @@ MinisignPublicKey parse_minisign_public_key(std::string_view line) {
   ensure_sodium();
   // "Ed", key id, key.
   std::array<std::uint8_t, 2 + 8 + 32> raw{};
-  if (!decode_base64(trimmed(line), raw.data(), raw.size()) || raw[0] != 'E' || raw[1] != 'd')
+  if (!decode_base64(trim(line), raw.data(), raw.size()) || raw[0] != 'E' || raw[1] != 'd')
     throw SignatureError("not a minisign public key");
   MinisignPublicKey key;
   std::memcpy(key.key_id.data(), raw.data() + 2, key.key_id.size());
@@ -108,14 +93,14 @@ MinisignPublicKey parse_minisign_public_key(std::string_view line) {
 
 MinisignSignature parse_minisign_signature(std::string_view text) {
   ensure_sodium();
-  const std::vector<std::string_view> lines = split_lines(text);
+  const std::vector<std::string_view> lines = signature_lines(text);
   if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX) ||
       !lines[2].starts_with(TRUSTED_PREFIX))
     throw SignatureError("the signature is not in minisign's format");
 
   // Algorithm, key id, signature.
   std::array<std::uint8_t, 2 + 8 + 64> raw{};
-  if (!decode_base64(trimmed(lines[1]), raw.data(), raw.size()) || raw[0] != 'E')
+  if (!decode_base64(trim(lines[1]), raw.data(), raw.size()) || raw[0] != 'E')
     throw SignatureError("the signature is not in minisign's format");
   if (raw[1] != 'D')
     throw SignatureError("the signature is of the legacy kind, not over the archive's hash");
@@ -124,7 +109,7 @@ MinisignSignature parse_minisign_signature(std::string_view text) {
   std::memcpy(signature.key_id.data(), raw.data() + 2, signature.key_id.size());
   std::memcpy(signature.signature.data(), raw.data() + 10, signature.signature.size());
   signature.trusted_comment = std::string(lines[2].substr(TRUSTED_PREFIX.size()));
-  if (!decode_base64(trimmed(lines[3]), signature.global_signature.data(),
+  if (!decode_base64(trim(lines[3]), signature.global_signature.data(),
                      signature.global_signature.size()))
     throw SignatureError("the signature is not in minisign's format");
   return signature;

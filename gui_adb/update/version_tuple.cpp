@@ -4,20 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/plain_text.h"
+
 namespace ravelin::update {
 namespace {
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string without_leading_zeros(std::string digits) {
   const auto first = digits.find_first_not_of('0');
@@ -60,7 +52,7 @@ std::string VersionValue::text() const {
 }
 
 VersionValue _version_tuple(std::string_view text) {
-  text = trimmed(text);
+  text = trim(text);
   std::vector<std::string> pieces;
   std::size_t start = 0;
   while (true) {

@@ -52,11 +52,5 @@ TEST_P(NumberField, ParsesAsEachKindOfFieldShould) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NumberField, ::testing::ValuesIn(NUMBER_CASES));
 
-TEST(TrimBlanks, RemovesBlanksAtBothEndsOnly) {
-  EXPECT_EQ(trim_blanks(" \t127.0.0.1:5555 \r\n"), "127.0.0.1:5555");
-  EXPECT_EQ(trim_blanks("a b"), "a b");
-  EXPECT_EQ(trim_blanks("   "), "");
-}
-
 }  // namespace
 }  // namespace ravelin::settings
