@@ -34,6 +34,24 @@ constexpr double AFTER_END_SCREEN_PAUSE = 0.5;
 // One format call: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of string operator+.
 std::string attempt_of(int n, int total) { return fmt::format("({}/{})", n, total); }
 
+// The buttons from the home screen's attack to the opponent's preview, in the order they come
+// up; the tapped line ends with the attempt.
+struct OpponentSearchButton {
+  const char* step_line;
+  const char* button;
+  int attempts;
+  const char* tapped_line;
+  const char* miss_line;
+  const char* given_up_line;
+};
+constexpr OpponentSearchButton OPPONENT_SEARCH[] = {
+    {"📍 ADIM 2: Eşleşme Bul butonu aranıyor...", "eslesme_bul", SEARCH_ATTEMPTS,
+     "✅ Eşleşme Bul bulundu!", "⏳ Eşleşme Bul aranıyor... ", "❌ Eşleşme Bul bulunamadı!"},
+    {"📍 ADIM 3a: Ordu ekranı SALDIR! butonu aranıyor...", "saldir_rakip", ARMY_ATTACK_ATTEMPTS,
+     "✅ SALDIR! bulundu, tıklanıyor...", "⏳ Saldır butonu aranıyor... ",
+     "❌ SALDIR! butonu bulunamadı!"},
+};
+
 // The screens after the battle screen's end button, in the order they come up.
 struct EndScreenButton {
   RavelinAdb::EndScreen screen;
@@ -116,42 +134,25 @@ bool RavelinAdb::_press_home_attack() {
 }
 
 bool RavelinAdb::_find_opponent() {
-  log("📍 ADIM 2: Eşleşme Bul butonu aranıyor...");
-  bool found = false;
-  for (int n = 1; n <= SEARCH_ATTEMPTS && !found; ++n) {
-    if (!running) return false;
-    _pause(BEFORE_BUTTON_CAPTURE);
-    if (const auto button = find_button(take_screenshot(), "eslesme_bul")) {
-      log("✅ Eşleşme Bul bulundu! (Deneme " + std::to_string(n) + ")");
-      click(button->x, button->y);
-      _pause(AFTER_SCREEN_CHANGE);
-      found = true;
-    } else {
-      log("⏳ Eşleşme Bul aranıyor... " + attempt_of(n, SEARCH_ATTEMPTS));
+  for (const OpponentSearchButton& step : OPPONENT_SEARCH) {
+    log(step.step_line);
+    bool tapped = false;
+    for (int n = 1; n <= step.attempts && !tapped; ++n) {
+      if (!running) return false;
+      _pause(BEFORE_BUTTON_CAPTURE);
+      if (const auto button = find_button(take_screenshot(), step.button)) {
+        log(std::string(step.tapped_line) + " (Deneme " + std::to_string(n) + ")");
+        click(button->x, button->y);
+        _pause(AFTER_SCREEN_CHANGE);
+        tapped = true;
+      } else {
+        log(step.miss_line + attempt_of(n, step.attempts));
+      }
     }
-  }
-  if (!found) {
-    log("❌ Eşleşme Bul bulunamadı!");
-    return false;
-  }
-
-  log("📍 ADIM 3a: Ordu ekranı SALDIR! butonu aranıyor...");
-  found = false;
-  for (int n = 1; n <= ARMY_ATTACK_ATTEMPTS && !found; ++n) {
-    if (!running) return false;
-    _pause(BEFORE_BUTTON_CAPTURE);
-    if (const auto button = find_button(take_screenshot(), "saldir_rakip")) {
-      log("✅ SALDIR! bulundu, tıklanıyor... (Deneme " + std::to_string(n) + ")");
-      click(button->x, button->y);
-      _pause(AFTER_SCREEN_CHANGE);
-      found = true;
-    } else {
-      log("⏳ Saldır butonu aranıyor... " + attempt_of(n, ARMY_ATTACK_ATTEMPTS));
+    if (!tapped) {
+      log(step.given_up_line);
+      return false;
     }
-  }
-  if (!found) {
-    log("❌ SALDIR! butonu bulunamadı!");
-    return false;
   }
 
   log("📍 ADIM 3b: Rakip önizleme - Ganimet kontrolü...");

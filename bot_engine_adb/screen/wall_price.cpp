@@ -5,7 +5,8 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+
+#include "bot_engine_adb/screen/colour_mask.h"
 
 namespace ravelin {
 namespace {
@@ -14,6 +15,7 @@ constexpr int WINDOW_LEFT = 61;
 constexpr int WINDOW_RIGHT = 57;  // exclusive end
 constexpr int WINDOW_TOP = 66;
 constexpr int WINDOW_BOTTOM = 37;  // exclusive end, above the button
+constexpr int CAPACITY_RED_STRENGTH = 100;
 
 }  // namespace
 
@@ -69,15 +71,7 @@ PriceReading read_price(const cv::Mat& frame, cv::Point button,
 }
 
 cv::Mat capacity_red_mask(const cv::Mat& band_bgr) {
-  cv::Mat hsv;
-  cv::cvtColor(band_bgr, hsv, cv::COLOR_BGR2HSV);
-  cv::Mat low;
-  cv::Mat high;
-  cv::inRange(hsv, cv::Scalar(0, 100, 100), cv::Scalar(10, 255, 255), low);
-  cv::inRange(hsv, cv::Scalar(170, 100, 100), cv::Scalar(180, 255, 255), high);
-  cv::Mat mask;
-  cv::bitwise_or(low, high, mask);
-  return mask;
+  return red_mask(band_bgr, CAPACITY_RED_STRENGTH);
 }
 
 }  // namespace ravelin

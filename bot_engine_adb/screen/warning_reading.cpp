@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/screen/colour_mask.h"
 #include "bot_engine_adb/screen/text.h"
 
 namespace ravelin {
@@ -11,6 +12,7 @@ namespace {
 
 constexpr double SCALE = 3.0;
 constexpr int BORDER = 15;
+constexpr int RED_STRENGTH = 120;
 constexpr std::array<std::string_view, 5> FRAGMENTS = {"IRIM", "FARK", "KIRMIZI", "ALANA", "BIRAK"};
 
 }  // namespace
@@ -18,16 +20,8 @@ constexpr std::array<std::string_view, 5> FRAGMENTS = {"IRIM", "FARK", "KIRMIZI"
 cv::Mat prepare_warning_image(const cv::Mat& crop) {
   cv::Mat scaled;
   cv::resize(crop, scaled, cv::Size(), SCALE, SCALE, cv::INTER_CUBIC);
-  cv::Mat hsv;
-  cv::cvtColor(scaled, hsv, cv::COLOR_BGR2HSV);
-  cv::Mat low_red;
-  cv::Mat high_red;
-  cv::inRange(hsv, cv::Scalar(0, 120, 120), cv::Scalar(10, 255, 255), low_red);
-  cv::inRange(hsv, cv::Scalar(170, 120, 120), cv::Scalar(180, 255, 255), high_red);
-  cv::Mat red;
-  cv::bitwise_or(low_red, high_red, red);
   cv::Mat text;
-  cv::bitwise_not(red, text);
+  cv::bitwise_not(red_mask(scaled, RED_STRENGTH), text);
   cv::Mat bordered;
   cv::copyMakeBorder(text, bordered, BORDER, BORDER, BORDER, BORDER, cv::BORDER_CONSTANT,
                      cv::Scalar(255));
