@@ -6,7 +6,7 @@
 //   namespace { const bool registered = devsim::register_app("game", make_game_app); }
 //
 // A static library drops object files nobody references, and their registrations with them:
-// link such a folder into ravelin-devsim as an OBJECT library (see devsim/CMakeLists.txt).
+// ravelin-devsim links devsim_lib as a whole archive (see devsim/CMakeLists.txt).
 #include <cstdint>
 #include <functional>
 #include <map>
