@@ -11,8 +11,8 @@
 namespace ravelin::touch {
 namespace {
 
-constexpr double kHealthCheckBudgetS = 3.0;
-constexpr int kHealthCheckTries = 2;
+constexpr double HEALTH_CHECK_BUDGET_S = 3.0;
+constexpr int HEALTH_CHECK_TRIES = 2;
 
 // A value one step beyond the axis: the kernel passes it on, Android drops the touch.
 std::int32_t outside(AxisRange range) {
@@ -76,22 +76,22 @@ HealthCheck check_fast_tap(TouchShell& shell, const TouchProbe& probe) {
   const AxisPoint point{outside(device.x), outside(device.y)};
   // A line feed byte in the frame: a writer that flushes at line ends would split the record,
   // and the check would see it.
-  constexpr std::int32_t kCheckTrackingId = 0x0a0a;
-  const auto down = down_events(device, point, kCheckTrackingId);
+  constexpr std::int32_t CHECK_TRACKING_ID = 0x0a0a;
+  const auto down = down_events(device, point, CHECK_TRACKING_ID);
   const auto up = up_events(device);
   const std::string command =
       fast_tap_command(device.node, encode_records(down, *probe.record_size),
-                       encode_records(up, *probe.record_size), kTapHoldSeconds);
+                       encode_records(up, *probe.record_size), TAP_HOLD_SECONDS);
   std::vector<std::string> expected;
   for (const auto* frame : {&down, &up})
     for (const InputEvent& e : *frame) expected.push_back(event_line(e));
   std::string detail;
-  for (int attempt = 0; attempt < kHealthCheckTries; ++attempt) {
+  for (int attempt = 0; attempt < HEALTH_CHECK_TRIES; ++attempt) {
     auto listener = shell.start(fmt::format("getevent -c {} {}", expected.size(), device.node),
-                                kHealthCheckBudgetS);
+                                HEALTH_CHECK_BUDGET_S);
     const std::string answer = std::string(trim(shell.run(command)));
     const std::vector<std::string> seen = event_lines(listener->collect());
-    if (answer != kFastTapDone) {
+    if (answer != FAST_TAP_DONE) {
       std::string shown = answer.substr(0, 120);
       return {false, "the written tap failed: " + (shown.empty() ? "no answer" : shown)};
     }
@@ -148,9 +148,9 @@ bool TapPath::write_tap_locked(int x, int y) {
   next_tracking_id_ = next_tracking_id_ >= 0xfffe ? 1 : next_tracking_id_ + 1;
   const std::string command = fast_tap_command(
       device.node, encode_records(down_events(device, at, id), *probe_.record_size),
-      encode_records(up_events(device), *probe_.record_size), kTapHoldSeconds);
+      encode_records(up_events(device), *probe_.record_size), TAP_HOLD_SECONDS);
   try {
-    return trim(shell_.run(command)) == kFastTapDone;
+    return trim(shell_.run(command)) == FAST_TAP_DONE;
   } catch (const std::exception&) {
     return false;
   }

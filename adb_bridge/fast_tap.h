@@ -58,7 +58,7 @@ std::string describe_probe(const TouchProbe& probe);
 // Longer than one 60 Hz frame, so a game that samples its touches once a frame still sees the
 // finger down. `input tap` injects its down and up at the same instant and games take it, so
 // nothing longer is needed, and a longer hold would bound the stack's drop rate.
-inline constexpr double kTapHoldSeconds = 0.02;
+inline constexpr double TAP_HOLD_SECONDS = 0.02;
 
 // The tap of one device handle. The probe and the health check run at the first tap; after any
 // failure of a written tap the handle stays on `input tap`.

@@ -21,8 +21,8 @@ namespace hp = host_protocol;
 
 namespace {
 
-constexpr std::size_t kMaxShellOutput = 64u << 20;
-constexpr std::size_t kMaxPngCapture = 128u << 20;
+constexpr std::size_t MAX_SHELL_OUTPUT = 64u << 20;
+constexpr std::size_t MAX_PNG_CAPTURE = 128u << 20;
 
 struct ServerAddress {
   std::string host;
@@ -45,7 +45,7 @@ class PendingStream final : public touch::PendingOutput {
       for (;;) {
         std::size_t got = connection_.read_up_to(buffer, sizeof buffer);
         out.append(reinterpret_cast<const char*>(buffer), got);
-        if (got < sizeof buffer || out.size() > kMaxListenerOutput) break;
+        if (got < sizeof buffer || out.size() > MAX_LISTENER_OUTPUT) break;
       }
     } catch (const std::runtime_error&) {
       // The budget ran out: what arrived so far is the answer.
@@ -54,7 +54,7 @@ class PendingStream final : public touch::PendingOutput {
   }
 
  private:
-  static constexpr std::size_t kMaxListenerOutput = 1u << 20;
+  static constexpr std::size_t MAX_LISTENER_OUTPUT = 1u << 20;
   HostConnection connection_;
 };
 
@@ -90,7 +90,7 @@ class HostDevice final : public AdbDevice, private touch::TouchShell {
     try {
       auto c = open_device(deadline);
       c.request("exec:screencap -p");
-      return screencap::decode_png(c.read_to_end(kMaxPngCapture));
+      return screencap::decode_png(c.read_to_end(MAX_PNG_CAPTURE));
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(
           fmt::format("screen capture failed: raw form: {}; PNG form: {}", raw_problem, e.what()));
@@ -130,17 +130,17 @@ class HostDevice final : public AdbDevice, private touch::TouchShell {
   std::string run_shell(const std::string& command, double budget_s) const {
     auto c = open_device(platform::deadline_after(budget_s));
     c.request("shell:" + command);
-    auto bytes = c.read_to_end(kMaxShellOutput);
+    auto bytes = c.read_to_end(MAX_SHELL_OUTPUT);
     return std::string(bytes.begin(), bytes.end());
   }
 
   // One allocation of the size the header announces, filled straight from the socket.
   static cv::Mat read_raw(HostConnection& c) {
-    std::uint8_t header[screencap::kShortHeader];
+    std::uint8_t header[screencap::SHORT_HEADER];
     std::size_t got = c.read_up_to(header, sizeof header);
     auto h = screencap::parse_raw_header(std::span<const std::uint8_t>(header, got));
     // One byte beyond the longest form shows a stream that is too long.
-    const std::size_t capacity = screencap::kLongHeader + h.pixel_bytes + 1;
+    const std::size_t capacity = screencap::LONG_HEADER + h.pixel_bytes + 1;
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     std::memcpy(buffer.get(), header, sizeof header);
     std::size_t total =

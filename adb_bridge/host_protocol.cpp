@@ -50,9 +50,9 @@ ServerFailure::ServerFailure(const std::string& service, std::string reason)
 
 std::string encode_request(std::string_view service) {
   if (service.empty()) throw std::invalid_argument("empty ADB request");
-  if (service.size() > kMaxFrameLength) {
+  if (service.size() > MAX_FRAME_LENGTH) {
     throw std::invalid_argument(fmt::format("ADB request too long: {} bytes (at most {})",
-                                            service.size(), kMaxFrameLength));
+                                            service.size(), MAX_FRAME_LENGTH));
   }
   return fmt::format("{:04x}{}", service.size(), service);
 }
@@ -88,9 +88,9 @@ std::string printable(std::string_view bytes) {
 }
 
 std::string describe_service(std::string_view service) {
-  constexpr std::size_t kShown = 80;
-  if (service.size() <= kShown) return std::string(service);
-  return std::string(service.substr(0, kShown)) + "...";
+  constexpr std::size_t SHOWN = 80;
+  if (service.size() <= SHOWN) return std::string(service);
+  return std::string(service.substr(0, SHOWN)) + "...";
 }
 
 std::vector<DeviceEntry> parse_device_list(std::string_view text) {

@@ -11,7 +11,7 @@
 namespace ravelin::host_protocol {
 
 // The server's length fields are 4 hex digits, so no request or answer text exceeds this.
-inline constexpr std::size_t kMaxFrameLength = 0xFFFF;
+inline constexpr std::size_t MAX_FRAME_LENGTH = 0xFFFF;
 
 // A FAIL answer: what() names the request, reason() is the server's own text.
 class ServerFailure : public std::runtime_error {

@@ -21,29 +21,30 @@ void put_le(std::string& out, std::uint64_t value, int bytes) {
 std::vector<InputEvent> down_events(const TouchDevice& device, AxisPoint at,
                                     std::int32_t tracking_id) {
   std::vector<InputEvent> events;
-  if (device.protocol == Protocol::type_b) events.push_back({kEvAbs, kAbsMtSlot, 0});
+  if (device.protocol == Protocol::type_b) events.push_back({EV_ABS, ABS_MT_SLOT, 0});
   if (device.protocol == Protocol::type_b || device.has_tracking_id)
-    events.push_back({kEvAbs, kAbsMtTrackingId, tracking_id});
-  events.push_back({kEvAbs, kAbsMtPositionX, at.x});
-  events.push_back({kEvAbs, kAbsMtPositionY, at.y});
-  if (device.pressure) events.push_back({kEvAbs, kAbsMtPressure, middle(*device.pressure)});
-  if (device.touch_major) events.push_back({kEvAbs, kAbsMtTouchMajor, middle(*device.touch_major)});
-  if (device.protocol == Protocol::type_a) events.push_back({kEvSyn, kSynMtReport, 0});
-  if (device.has_btn_touch) events.push_back({kEvKey, kBtnTouch, 1});
-  events.push_back({kEvSyn, kSynReport, 0});
+    events.push_back({EV_ABS, ABS_MT_TRACKING_ID, tracking_id});
+  events.push_back({EV_ABS, ABS_MT_POSITION_X, at.x});
+  events.push_back({EV_ABS, ABS_MT_POSITION_Y, at.y});
+  if (device.pressure) events.push_back({EV_ABS, ABS_MT_PRESSURE, middle(*device.pressure)});
+  if (device.touch_major)
+    events.push_back({EV_ABS, ABS_MT_TOUCH_MAJOR, middle(*device.touch_major)});
+  if (device.protocol == Protocol::type_a) events.push_back({EV_SYN, SYN_MT_REPORT, 0});
+  if (device.has_btn_touch) events.push_back({EV_KEY, BTN_TOUCH, 1});
+  events.push_back({EV_SYN, SYN_REPORT, 0});
   return events;
 }
 
 std::vector<InputEvent> up_events(const TouchDevice& device) {
   std::vector<InputEvent> events;
   if (device.protocol == Protocol::type_b) {
-    events.push_back({kEvAbs, kAbsMtSlot, 0});
-    events.push_back({kEvAbs, kAbsMtTrackingId, -1});
+    events.push_back({EV_ABS, ABS_MT_SLOT, 0});
+    events.push_back({EV_ABS, ABS_MT_TRACKING_ID, -1});
   } else {
-    events.push_back({kEvSyn, kSynMtReport, 0});  // an empty contact list: all fingers up
+    events.push_back({EV_SYN, SYN_MT_REPORT, 0});  // an empty contact list: all fingers up
   }
-  if (device.has_btn_touch) events.push_back({kEvKey, kBtnTouch, 0});
-  events.push_back({kEvSyn, kSynReport, 0});
+  if (device.has_btn_touch) events.push_back({EV_KEY, BTN_TOUCH, 0});
+  events.push_back({EV_SYN, SYN_REPORT, 0});
   return events;
 }
 
@@ -70,7 +71,7 @@ std::string fast_tap_command(const std::string& node, const std::string& down_fr
                              const std::string& up_frame, double hold_s) {
   return fmt::format("printf {} > {} && sleep {:.3f} && printf {} > {} && echo {}",
                      printf_octal_argument(down_frame), node, hold_s,
-                     printf_octal_argument(up_frame), node, kFastTapDone);
+                     printf_octal_argument(up_frame), node, FAST_TAP_DONE);
 }
 
 }  // namespace ravelin::touch

@@ -33,6 +33,6 @@ std::string printf_octal_argument(const std::string& bytes);
 // every step succeeded.
 std::string fast_tap_command(const std::string& node, const std::string& down_frame,
                              const std::string& up_frame, double hold_s);
-inline constexpr const char* kFastTapDone = "ok";
+inline constexpr const char* FAST_TAP_DONE = "ok";
 
 }  // namespace ravelin::touch

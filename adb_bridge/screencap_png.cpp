@@ -14,20 +14,20 @@ namespace ravelin::screencap {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<std::uint8_t, 8> SIGNATURE = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Length 0, type "IEND", and its fixed CRC.
-constexpr std::array<std::uint8_t, 12> kEndChunk = {0,   0,   0,    0,    'I',  'E',
+constexpr std::array<std::uint8_t, 12> END_CHUNK = {0,   0,   0,    0,    'I',  'E',
                                                     'N', 'D', 0xae, 0x42, 0x60, 0x82};
 
 }  // namespace
 
 cv::Mat decode_png(std::span<const std::uint8_t> stream) {
-  if (stream.size() < kSignature.size() ||
-      !std::equal(kSignature.begin(), kSignature.end(), stream.begin())) {
+  if (stream.size() < SIGNATURE.size() ||
+      !std::equal(SIGNATURE.begin(), SIGNATURE.end(), stream.begin())) {
     throw std::runtime_error(fmt::format("capture is not a PNG ({} bytes)", stream.size()));
   }
-  if (stream.size() < kSignature.size() + kEndChunk.size() ||
-      !std::equal(kEndChunk.begin(), kEndChunk.end(), stream.end() - kEndChunk.size())) {
+  if (stream.size() < SIGNATURE.size() + END_CHUNK.size() ||
+      !std::equal(END_CHUNK.begin(), END_CHUNK.end(), stream.end() - END_CHUNK.size())) {
     throw std::runtime_error(
         fmt::format("PNG capture cut short: no end chunk after {} bytes", stream.size()));
   }

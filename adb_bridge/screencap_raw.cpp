@@ -49,7 +49,7 @@ cv::Mat rgb565_to_rgb(int width, int height, const std::uint8_t* pixels) {
 }  // namespace
 
 RawHeader parse_raw_header(std::span<const std::uint8_t> first12) {
-  if (first12.size() < kShortHeader) {
+  if (first12.size() < SHORT_HEADER) {
     throw MalformedCapture(
         fmt::format("raw capture too short for a header: {} bytes", first12.size()));
   }
@@ -61,7 +61,7 @@ RawHeader parse_raw_header(std::span<const std::uint8_t> first12) {
   if (h.bytes_per_pixel == 0) {
     throw MalformedCapture(fmt::format("raw capture has unknown pixel format {}", format));
   }
-  if (h.width == 0 || h.height == 0 || h.width > kMaxSide || h.height > kMaxSide) {
+  if (h.width == 0 || h.height == 0 || h.width > MAX_SIDE || h.height > MAX_SIDE) {
     throw MalformedCapture(
         fmt::format("raw capture has implausible size {}x{}", h.width, h.height));
   }
@@ -75,18 +75,18 @@ cv::Mat decode_raw(std::span<const std::uint8_t> stream) {
   RawHeader h = parse_raw_header(stream);
   const std::size_t n = stream.size();
   std::size_t header_size = 0;
-  if (n == kShortHeader + h.pixel_bytes) {
-    header_size = kShortHeader;
-  } else if (n == kLongHeader + h.pixel_bytes) {
-    header_size = kLongHeader;
-  } else if (n < kLongHeader + h.pixel_bytes) {
+  if (n == SHORT_HEADER + h.pixel_bytes) {
+    header_size = SHORT_HEADER;
+  } else if (n == LONG_HEADER + h.pixel_bytes) {
+    header_size = LONG_HEADER;
+  } else if (n < LONG_HEADER + h.pixel_bytes) {
     // A cut-short stream cannot tell its header form; current devices send the long one.
     throw TruncatedCapture(
-        fmt::format("capture cut short: got {} of {} bytes", n, kLongHeader + h.pixel_bytes));
+        fmt::format("capture cut short: got {} of {} bytes", n, LONG_HEADER + h.pixel_bytes));
   } else {
     throw MalformedCapture(
         fmt::format("raw capture has {} bytes, more than the {} its header gives", n,
-                    kLongHeader + h.pixel_bytes));
+                    LONG_HEADER + h.pixel_bytes));
   }
   return pixels_to_rgb(h, stream.data() + header_size);
 }

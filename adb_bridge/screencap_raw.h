@@ -10,10 +10,10 @@
 
 namespace ravelin::screencap {
 
-inline constexpr std::size_t kShortHeader = 12;  // width, height, format
-inline constexpr std::size_t kLongHeader = 16;   // ... and colour space
+inline constexpr std::size_t SHORT_HEADER = 12;  // width, height, format
+inline constexpr std::size_t LONG_HEADER = 16;   // ... and colour space
 // Beyond any display (8K is 7680 wide); at most 256 MiB of pixels.
-inline constexpr std::uint32_t kMaxSide = 8192;
+inline constexpr std::uint32_t MAX_SIDE = 8192;
 
 enum class PixelFormat : std::uint32_t {
   rgba_8888 = 1,
@@ -45,7 +45,7 @@ struct RawHeader {
 };
 
 // Reads the first 12 bytes. Throws MalformedCapture for an unknown format, a zero side, or a
-// side above kMaxSide.
+// side above MAX_SIDE.
 RawHeader parse_raw_header(std::span<const std::uint8_t> first12);
 
 // The whole stream (header and pixels) as an 8-bit RGB picture. The header's form is told by

@@ -68,7 +68,7 @@ void read_key_codes(std::string_view codes, Listed& device) {
     if (start == std::string_view::npos) break;
     auto end = codes.find(' ', start);
     auto word = codes.substr(start, end == std::string_view::npos ? end : end - start);
-    if (parse_hex(word) == kBtnTouch) device.btn_touch = true;
+    if (parse_hex(word) == BTN_TOUCH) device.btn_touch = true;
     if (end == std::string_view::npos) break;
     at = end;
   }
@@ -139,8 +139,8 @@ bool is_event_node(std::string_view path) {
 std::optional<TouchDevice> find_touchscreen(std::string_view getevent_listing) {
   std::optional<TouchDevice> chosen;
   for (const Listed& listed : parse_listing(getevent_listing)) {
-    auto x = axis(listed, kAbsMtPositionX);
-    auto y = axis(listed, kAbsMtPositionY);
+    auto x = axis(listed, ABS_MT_POSITION_X);
+    auto y = axis(listed, ABS_MT_POSITION_Y);
     if (!x || !y || !is_event_node(listed.node)) continue;
     if (chosen && (chosen->direct || !listed.direct)) continue;
     TouchDevice device;
@@ -148,12 +148,12 @@ std::optional<TouchDevice> find_touchscreen(std::string_view getevent_listing) {
     device.name = listed.name;
     device.x = *x;
     device.y = *y;
-    device.protocol = axis(listed, kAbsMtSlot) ? Protocol::type_b : Protocol::type_a;
+    device.protocol = axis(listed, ABS_MT_SLOT) ? Protocol::type_b : Protocol::type_a;
     device.direct = listed.direct;
     device.has_btn_touch = listed.btn_touch;
-    device.has_tracking_id = axis(listed, kAbsMtTrackingId).has_value();
-    device.pressure = axis(listed, kAbsMtPressure);
-    device.touch_major = axis(listed, kAbsMtTouchMajor);
+    device.has_tracking_id = axis(listed, ABS_MT_TRACKING_ID).has_value();
+    device.pressure = axis(listed, ABS_MT_PRESSURE);
+    device.touch_major = axis(listed, ABS_MT_TOUCH_MAJOR);
     chosen = device;
   }
   return chosen;

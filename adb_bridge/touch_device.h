@@ -10,18 +10,18 @@
 namespace ravelin::touch {
 
 // Linux input codes the fast tap uses.
-inline constexpr std::uint16_t kEvSyn = 0x00;
-inline constexpr std::uint16_t kEvKey = 0x01;
-inline constexpr std::uint16_t kEvAbs = 0x03;
-inline constexpr std::uint16_t kSynReport = 0x00;
-inline constexpr std::uint16_t kSynMtReport = 0x02;
-inline constexpr std::uint16_t kBtnTouch = 0x14a;
-inline constexpr std::uint16_t kAbsMtSlot = 0x2f;
-inline constexpr std::uint16_t kAbsMtTouchMajor = 0x30;
-inline constexpr std::uint16_t kAbsMtPositionX = 0x35;
-inline constexpr std::uint16_t kAbsMtPositionY = 0x36;
-inline constexpr std::uint16_t kAbsMtTrackingId = 0x39;
-inline constexpr std::uint16_t kAbsMtPressure = 0x3a;
+inline constexpr std::uint16_t EV_SYN = 0x00;
+inline constexpr std::uint16_t EV_KEY = 0x01;
+inline constexpr std::uint16_t EV_ABS = 0x03;
+inline constexpr std::uint16_t SYN_REPORT = 0x00;
+inline constexpr std::uint16_t SYN_MT_REPORT = 0x02;
+inline constexpr std::uint16_t BTN_TOUCH = 0x14a;
+inline constexpr std::uint16_t ABS_MT_SLOT = 0x2f;
+inline constexpr std::uint16_t ABS_MT_TOUCH_MAJOR = 0x30;
+inline constexpr std::uint16_t ABS_MT_POSITION_X = 0x35;
+inline constexpr std::uint16_t ABS_MT_POSITION_Y = 0x36;
+inline constexpr std::uint16_t ABS_MT_TRACKING_ID = 0x39;
+inline constexpr std::uint16_t ABS_MT_PRESSURE = 0x3a;
 
 struct AxisRange {
   std::int32_t min = 0;

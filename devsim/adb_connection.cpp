@@ -9,7 +9,7 @@
 namespace devsim {
 namespace {
 
-constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr std::size_t RECEIVE_CHUNK = 64 * 1024;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ bool AdbConnection::send(std::uint32_t command, std::uint32_t arg0, std::uint32_
 void AdbConnection::run() {
   std::string reason = "closed by the server";
   adb::MessageParser parser;
-  std::vector<char> buffer(kReceiveChunk);
+  std::vector<char> buffer(RECEIVE_CHUNK);
   try {
     for (;;) {
       std::size_t received = socket_.receive(buffer.data(), buffer.size());
@@ -90,18 +90,18 @@ void AdbConnection::handle(const adb::Message& message) {
 }
 
 void AdbConnection::on_connect(const adb::Message& message) {
-  if (message.arg0 < adb::kVersionMin) {
+  if (message.arg0 < adb::VERSION_MIN) {
     throw adb::ProtocolError("unsupported protocol version " + std::to_string(message.arg0));
   }
   if (message.arg1 == 0) throw adb::ProtocolError("the peer accepts no payload");
   // A repeated CNXN starts the session over.
   close_all_streams();
-  max_payload_ = std::min<std::size_t>(adb::kMaxPayload, message.arg1);
-  send_checksums_ = message.arg0 < adb::kVersionSkipChecksum;
+  max_payload_ = std::min<std::size_t>(adb::MAX_PAYLOAD, message.arg1);
+  send_checksums_ = message.arg0 < adb::VERSION_SKIP_CHECKSUM;
   online_ = true;
   device_.events().emit("connection_up",
                         {{"conn", id_}, {"peer", peer_}, {"maxdata", max_payload_.load()}});
-  send(adb::A_CNXN, adb::kVersionSkipChecksum, static_cast<std::uint32_t>(adb::kMaxPayload),
+  send(adb::A_CNXN, adb::VERSION_SKIP_CHECKSUM, static_cast<std::uint32_t>(adb::MAX_PAYLOAD),
        device_banner());
 }
 
@@ -115,7 +115,7 @@ void AdbConnection::on_open(const adb::Message& message) {
   std::shared_ptr<AdbStream> stream;
   if (request) {
     std::lock_guard lock(streams_mutex_);
-    if (streams_.size() < kMaxOpenStreams) {
+    if (streams_.size() < MAX_OPEN_STREAMS) {
       const std::uint32_t local_id = next_local_id_++;
       if (next_local_id_ == 0) next_local_id_ = 1;
       stream = std::make_shared<AdbStream>(*this, local_id, remote_id);

@@ -22,7 +22,7 @@ std::string device_banner();
 
 class AdbConnection final : public MessageSender {
  public:
-  static constexpr std::size_t kMaxOpenStreams = 64;
+  static constexpr std::size_t MAX_OPEN_STREAMS = 64;
 
   AdbConnection(Socket socket, Device& device, int id);
   ~AdbConnection() override;

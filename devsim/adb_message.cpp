@@ -53,7 +53,7 @@ std::uint32_t payload_checksum(std::string_view payload) {
 std::string encode_header(std::uint32_t command, std::uint32_t arg0, std::uint32_t arg1,
                           std::string_view payload, bool with_checksum) {
   std::string header;
-  header.reserve(kHeaderSize);
+  header.reserve(HEADER_SIZE);
   put_u32(header, command);
   put_u32(header, arg0);
   put_u32(header, arg1);
@@ -81,7 +81,7 @@ void MessageParser::feed(std::string_view bytes) {
 }
 
 std::optional<Message> MessageParser::next() {
-  if (pending() < kHeaderSize) return std::nullopt;
+  if (pending() < HEADER_SIZE) return std::nullopt;
   const char* header = buffer_.data() + offset_;
   Message message;
   message.command = get_u32(header);
@@ -98,9 +98,9 @@ std::optional<Message> MessageParser::next() {
     throw ProtocolError("payload of " + std::to_string(length) + " bytes exceeds the limit of " +
                         std::to_string(max_payload_));
   }
-  if (pending() < kHeaderSize + length) return std::nullopt;
-  message.payload.assign(buffer_, offset_ + kHeaderSize, length);
-  offset_ += kHeaderSize + length;
+  if (pending() < HEADER_SIZE + length) return std::nullopt;
+  message.payload.assign(buffer_, offset_ + HEADER_SIZE, length);
+  offset_ += HEADER_SIZE + length;
   return message;
 }
 

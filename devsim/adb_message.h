@@ -19,11 +19,11 @@ inline constexpr std::uint32_t A_CLSE = 0x45534C43;
 inline constexpr std::uint32_t A_SYNC = 0x434E5953;
 inline constexpr std::uint32_t A_STLS = 0x534C5453;
 
-inline constexpr std::uint32_t kVersionMin = 0x01000000;
+inline constexpr std::uint32_t VERSION_MIN = 0x01000000;
 // From this version on, checksums are sent as 0 and not checked.
-inline constexpr std::uint32_t kVersionSkipChecksum = 0x01000001;
-inline constexpr std::size_t kMaxPayload = 1024 * 1024;
-inline constexpr std::size_t kHeaderSize = 24;
+inline constexpr std::uint32_t VERSION_SKIP_CHECKSUM = 0x01000001;
+inline constexpr std::size_t MAX_PAYLOAD = 1024 * 1024;
+inline constexpr std::size_t HEADER_SIZE = 24;
 
 struct Message {
   std::uint32_t command = 0;
@@ -51,7 +51,7 @@ std::string encode_message(const Message& message, bool with_checksum);
 // Accumulates received bytes and cuts them into messages.
 class MessageParser {
  public:
-  explicit MessageParser(std::size_t max_payload = kMaxPayload) : max_payload_(max_payload) {}
+  explicit MessageParser(std::size_t max_payload = MAX_PAYLOAD) : max_payload_(max_payload) {}
 
   void feed(std::string_view bytes);
   // The next complete message, or nothing while more bytes are needed. A header with a wrong

@@ -15,7 +15,7 @@ struct Registry {
 
   Registry() {
     // Registered here, not from test_pattern_app.cpp: the tests link the static library.
-    makers[kTestPatternApp] = [](const AppOptions& options) {
+    makers[TEST_PATTERN_APP] = [](const AppOptions& options) {
       return std::make_unique<TestPatternApp>(options);
     };
   }
@@ -48,7 +48,7 @@ std::vector<std::string> app_names() {
   return names;
 }
 
-std::string default_app_name() { return has_app(kGameApp) ? kGameApp : kTestPatternApp; }
+std::string default_app_name() { return has_app(GAME_APP) ? GAME_APP : TEST_PATTERN_APP; }
 
 std::unique_ptr<SimApp> make_app(const AppOptions& options) {
   AppMaker maker;

@@ -35,8 +35,8 @@ struct AppOptions {
 
 using AppMaker = std::function<std::unique_ptr<SimApp>(const AppOptions&)>;
 
-inline constexpr const char* kTestPatternApp = "test-pattern";
-inline constexpr const char* kGameApp = "game";
+inline constexpr const char* TEST_PATTERN_APP = "test-pattern";
+inline constexpr const char* GAME_APP = "game";
 
 // Returns true so that it can initialise a namespace-scope constant. A second app with the
 // same name replaces nothing and returns false.

@@ -7,7 +7,7 @@
 namespace devsim {
 namespace {
 
-constexpr double kMaxSeconds = 86400;
+constexpr double MAX_SECONDS = 86400;
 
 std::vector<std::string> split_blanks(std::string_view line) {
   std::vector<std::string> words;
@@ -24,7 +24,7 @@ std::optional<double> parse_seconds(std::string_view text) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-      value < 0 || value > kMaxSeconds) {
+      value < 0 || value > MAX_SECONDS) {
     return std::nullopt;
   }
   return value;

@@ -40,7 +40,7 @@ void ControlServer::accept_loop() {
     auto socket = std::make_shared<Socket>(accept_from(listener_));
     if (!socket->valid()) continue;
     std::lock_guard lock(mutex_);
-    if (clients_.size() >= kMaxClients) {
+    if (clients_.size() >= MAX_CLIENTS) {
       socket->send_all("error: too many control clients\n");
       continue;
     }
@@ -73,7 +73,7 @@ void ControlServer::serve(Socket& socket) {
       }
       if (!sent) return;
     }
-    if (pending.size() > kMaxLineLength) {
+    if (pending.size() > MAX_LINE_LENGTH) {
       socket.send_all("error: line too long\n");
       return;
     }

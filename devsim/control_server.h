@@ -21,8 +21,8 @@ class ControlServer {
   // Called after the answer to "exit" went out.
   using ExitHandler = std::function<void()>;
 
-  static constexpr std::size_t kMaxLineLength = 4096;
-  static constexpr std::size_t kMaxClients = 8;
+  static constexpr std::size_t MAX_LINE_LENGTH = 4096;
+  static constexpr std::size_t MAX_CLIENTS = 8;
 
   // Listens at once; throws std::runtime_error when the port is taken.
   ControlServer(std::uint16_t port, Handler handler, ExitHandler on_exit);

@@ -28,8 +28,8 @@ void Device::set_timing(double speed, double input_cost_ms) {
 }
 
 void Device::pause(double seconds) const {
-  constexpr double kLongestRealPause = 10.0;
-  const double real = std::clamp(seconds / speed_, 0.0, kLongestRealPause);
+  constexpr double LONGEST_REAL_PAUSE = 10.0;
+  const double real = std::clamp(seconds / speed_, 0.0, LONGEST_REAL_PAUSE);
   std::this_thread::sleep_for(std::chrono::duration<double>(real));
 }
 

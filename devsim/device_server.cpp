@@ -8,8 +8,8 @@
 namespace devsim {
 namespace {
 
-constexpr int kReapIntervalMs = 500;
-constexpr int kReopenRetryMs = 200;
+constexpr int REAP_INTERVAL_MS = 500;
+constexpr int REOPEN_RETRY_MS = 200;
 
 }  // namespace
 
@@ -122,14 +122,14 @@ void DeviceServer::accept_loop() {
 
     pollfd fds[2] = {{wake_.read_fd(), POLLIN, 0}, {listener_.fd(), POLLIN, 0}};
     const nfds_t count = listener_.valid() ? 2 : 1;
-    int timeout = kReapIntervalMs;
+    int timeout = REAP_INTERVAL_MS;
     {
       std::lock_guard lock(mutex_);
       if (offline_until_) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         *offline_until_ - std::chrono::steady_clock::now())
                         .count();
-        timeout = static_cast<int>(std::clamp<long long>(left, 0, kReapIntervalMs));
+        timeout = static_cast<int>(std::clamp<long long>(left, 0, REAP_INTERVAL_MS));
       }
     }
     if (::poll(fds, count, timeout) < 0) continue;
@@ -150,7 +150,7 @@ void DeviceServer::reopen_if_due() {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ravelin-devsim: %s; trying again\n", error.what());
     std::lock_guard lock(mutex_);
-    offline_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenRetryMs);
+    offline_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(REOPEN_RETRY_MS);
     return;
   }
   {
@@ -166,7 +166,7 @@ void DeviceServer::accept_one() {
   std::lock_guard lock(mutex_);
   const std::size_t live = static_cast<std::size_t>(std::count_if(
       connections_.begin(), connections_.end(), [](const Running& r) { return !*r.done; }));
-  if (live >= kMaxConnections) return;  // the socket closes here
+  if (live >= MAX_CONNECTIONS) return;  // the socket closes here
   auto connection =
       std::make_shared<AdbConnection>(std::move(socket), device_, next_connection_id_++);
   auto done = std::make_shared<std::atomic<bool>>(false);

@@ -19,7 +19,7 @@ namespace devsim {
 
 class DeviceServer {
  public:
-  static constexpr std::size_t kMaxConnections = 16;
+  static constexpr std::size_t MAX_CONNECTIONS = 16;
 
   // Listens at once; throws std::runtime_error when the port is taken.
   DeviceServer(Device& device, std::uint16_t port);

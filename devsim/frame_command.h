@@ -6,7 +6,7 @@
 
 namespace devsim {
 
-inline constexpr const char* kFrameUsage =
+inline constexpr const char* FRAME_USAGE =
     "frame OUT.png [--size WxH] [--seed N]  (seed default 0)";
 
 int run_frame_command(const std::vector<std::string>& args);

@@ -10,15 +10,15 @@
 namespace devsim {
 namespace {
 
-constexpr double kMaxSpeed = 1000;
+constexpr double MAX_SPEED = 1000;
 
 int parse_side(std::string_view text, std::string_view whole) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
-      value > kMaxScreenSide) {
+      value > MAX_SCREEN_SIDE) {
     throw UsageError("bad size \"" + std::string(whole) + "\": expected WxH, each 1 to " +
-                     std::to_string(kMaxScreenSide));
+                     std::to_string(MAX_SCREEN_SIDE));
   }
   return value;
 }
@@ -100,7 +100,7 @@ DeviceOptions parse_device_options(const std::vector<std::string>& args) {
       options.scenario_path = reader.value();
       if (options.scenario_path.empty()) throw UsageError("--scenario needs a file name");
     } else if (name == "--speed") {
-      options.speed = parse_positive(name, reader.value(), 0.01, kMaxSpeed);
+      options.speed = parse_positive(name, reader.value(), 0.01, MAX_SPEED);
     } else if (name == "--boot") {
       options.boot_seconds = parse_positive(name, reader.value(), 0, 86400);
     } else if (name == "--app") {

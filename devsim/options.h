@@ -41,13 +41,13 @@ struct DeviceOptions {
   bool help = false;
 };
 
-inline constexpr int kMaxScreenSide = 4096;
+inline constexpr int MAX_SCREEN_SIDE = 4096;
 
 // Throws UsageError naming the bad option.
 DeviceOptions parse_device_options(const std::vector<std::string>& args);
 std::string device_usage();
 
-// "WxH", each side 1 to kMaxScreenSide.
+// "WxH", each side 1 to MAX_SCREEN_SIDE.
 ScreenSize parse_screen_size(std::string_view text);
 std::uint64_t parse_seed(std::string_view text);
 

@@ -3,6 +3,6 @@
 namespace devsim {
 
 // The package the device pretends to have installed.
-inline constexpr const char* kClashPackage = "com.supercell.clashofclans";
+inline constexpr const char* CLASH_PACKAGE = "com.supercell.clashofclans";
 
 }  // namespace devsim

@@ -41,11 +41,11 @@ std::string encode_raw_capture(const cv::Mat& bgr) {
   cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
   const std::size_t row_bytes = static_cast<std::size_t>(rgba.cols) * 4;
   std::string out;
-  out.reserve(kRawCaptureHeaderSize + row_bytes * static_cast<std::size_t>(rgba.rows));
+  out.reserve(RAW_CAPTURE_HEADER_SIZE + row_bytes * static_cast<std::size_t>(rgba.rows));
   put_u32(out, static_cast<std::uint32_t>(rgba.cols));
   put_u32(out, static_cast<std::uint32_t>(rgba.rows));
-  put_u32(out, kPixelFormatRgba8888);
-  put_u32(out, kColourSpaceSrgb);
+  put_u32(out, PIXEL_FORMAT_RGBA8888);
+  put_u32(out, COLOUR_SPACE_SRGB);
   for (int y = 0; y < rgba.rows; ++y) out.append(rgba.ptr<char>(y), row_bytes);
   return out;
 }

@@ -7,9 +7,9 @@
 
 namespace devsim {
 
-inline constexpr std::size_t kRawCaptureHeaderSize = 16;
-inline constexpr int kPixelFormatRgba8888 = 1;
-inline constexpr int kColourSpaceSrgb = 1;
+inline constexpr std::size_t RAW_CAPTURE_HEADER_SIZE = 16;
+inline constexpr int PIXEL_FORMAT_RGBA8888 = 1;
+inline constexpr int COLOUR_SPACE_SRGB = 1;
 
 // The app's frame as 8-bit BGR; throws std::runtime_error for an empty or unusable picture.
 cv::Mat as_bgr(const cv::Mat& frame);

@@ -19,16 +19,16 @@ namespace {
 using Args = std::vector<std::string>;
 using Program = std::function<int(const Args&, Device&, ShellOutput&)>;
 
-constexpr int kDefaultSwipeMs = 300;
+constexpr int DEFAULT_SWIPE_MS = 300;
 // Far outside any screen, still well inside int.
-constexpr double kCoordinateLimit = 1e6;
+constexpr double COORDINATE_LIMIT = 1e6;
 
 // Android's input takes decimals; the touch lands on the pixel the value falls in.
 std::optional<int> parse_coordinate(const std::string& text) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-      std::fabs(value) > kCoordinateLimit) {
+      std::fabs(value) > COORDINATE_LIMIT) {
     return std::nullopt;
   }
   return static_cast<int>(value);
@@ -72,7 +72,7 @@ int run_input(const Args& args, Device& device, ShellOutput& output) {
     return 0;
   }
   if (command == "swipe" && (values.size() == 4 || values.size() == 5)) {
-    int ms = values.size() == 5 ? values[4] : kDefaultSwipeMs;
+    int ms = values.size() == 5 ? values[4] : DEFAULT_SWIPE_MS;
     device.events().emit(
         "swipe",
         {{"x1", values[0]}, {"y1", values[1]}, {"x2", values[2]}, {"y2", values[3]}, {"ms", ms}});
@@ -107,7 +107,7 @@ int run_screencap(const Args& args, Device& device, ShellOutput& output) {
   }
   std::string capture = png ? encode_png_capture(bgr) : encode_raw_capture(bgr);
   const bool garbled = device.take_capture_fault();
-  if (garbled) capture = cut_short(capture, png ? 0 : kRawCaptureHeaderSize);
+  if (garbled) capture = cut_short(capture, png ? 0 : RAW_CAPTURE_HEADER_SIZE);
   device.events().emit("capture", {{"format", png ? "png" : "raw"},
                                    {"width", bgr.cols},
                                    {"height", bgr.rows},
@@ -310,7 +310,7 @@ std::string event_text(const RawEvent& e) {
 // getevent -p lists the devices; getevent -c N [NODE] prints the next N events of the
 // touchscreen (this device's only node that sees any).
 int run_getevent(const Args& args, Device& device, ShellOutput& output) {
-  constexpr auto kLongestWait = std::chrono::seconds(5);
+  constexpr auto LONGEST_WAIT = std::chrono::seconds(5);
   if (args.size() == 2 && args[1] == "-p") {
     output.out(device.touch().listing());
     return 0;
@@ -332,7 +332,7 @@ int run_getevent(const Args& args, Device& device, ShellOutput& output) {
   }
   const std::string prefix = node.empty() ? device.touch().path() + ": " : "";
   for (const RawEvent& e :
-       device.touch().wait_for_events(static_cast<std::size_t>(count), kLongestWait))
+       device.touch().wait_for_events(static_cast<std::size_t>(count), LONGEST_WAIT))
     output.out(prefix + event_text(e));
   return 0;
 }
@@ -391,7 +391,7 @@ int run_program(const Args& args, Device& device, ShellOutput& output) {
   auto program = programs().find(args[0]);
   if (program == programs().end()) {
     output.err("/system/bin/sh: " + args[0] + ": not found\n");
-    return kExitNotFound;
+    return EXIT_NOT_FOUND;
   }
   return program->second(args, device, output);
 }

@@ -14,7 +14,7 @@ class ShellOutput {
   virtual void err(std::string_view bytes) = 0;
 };
 
-inline constexpr int kExitNotFound = 127;
+inline constexpr int EXIT_NOT_FOUND = 127;
 
 // Runs one command line and returns its exit status.
 int run_shell_command(std::string_view line, Device& device, ShellOutput& output);

@@ -22,19 +22,19 @@ class RawStreamOutput final : public ShellOutput {
 class ShellV2Output final : public ShellOutput {
  public:
   enum PacketId : unsigned char {
-    kStdin = 0,
-    kStdout = 1,
-    kStderr = 2,
-    kExit = 3,
-    kCloseStdin = 4,
-    kWindowSize = 5
+    STDIN = 0,
+    STDOUT = 1,
+    STDERR = 2,
+    EXIT = 3,
+    CLOSE_STDIN = 4,
+    WINDOW_SIZE = 5
   };
-  static constexpr std::size_t kPacketHeaderSize = 5;
+  static constexpr std::size_t PACKET_HEADER_SIZE = 5;
 
   ShellV2Output(AdbStream& stream, std::size_t max_payload)
       : stream_(stream), max_payload_(max_payload) {}
-  void out(std::string_view bytes) override { send(kStdout, bytes); }
-  void err(std::string_view bytes) override { send(kStderr, bytes); }
+  void out(std::string_view bytes) override { send(STDOUT, bytes); }
+  void err(std::string_view bytes) override { send(STDERR, bytes); }
   void exit(int status);
 
  private:

@@ -17,7 +17,7 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, Entry> entries;
 
-  Registry() { entries["frame"] = {kFrameUsage, run_frame_command}; }
+  Registry() { entries["frame"] = {FRAME_USAGE, run_frame_command}; }
 };
 
 Registry& registry() {

@@ -15,13 +15,13 @@ std::uint64_t splitmix(std::uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-constexpr int kMarkerSize = 64;
-constexpr int kGridStep = 100;
+constexpr int MARKER_SIZE = 64;
+constexpr int GRID_STEP = 100;
 
 void draw_marker(cv::Mat& image, int left, int top) {
-  for (int y = 0; y < kMarkerSize && top + y < image.rows; ++y) {
+  for (int y = 0; y < MARKER_SIZE && top + y < image.rows; ++y) {
     auto* row = image.ptr<cv::Vec3b>(top + y);
-    for (int x = 0; x < kMarkerSize && left + x < image.cols; ++x) {
+    for (int x = 0; x < MARKER_SIZE && left + x < image.cols; ++x) {
       bool white = ((x / 8) + (y / 8)) % 2 == 0;
       cv::Vec3b colour = white ? cv::Vec3b(255, 255, 255) : cv::Vec3b(0, 0, 0);
       if (x < 16 && y < 16) colour = cv::Vec3b(0, 0, 255);
@@ -41,7 +41,7 @@ cv::Mat draw_test_pattern(int width, int height, std::uint64_t seed) {
   for (int y = 0; y < height; ++y) {
     auto* row = image.ptr<cv::Vec3b>(y);
     for (int x = 0; x < width; ++x) {
-      if (x % kGridStep == 0 || y % kGridStep == 0) {
+      if (x % GRID_STEP == 0 || y % GRID_STEP == 0) {
         row[x] = cv::Vec3b(255, 255, 255);
         continue;
       }
@@ -50,9 +50,9 @@ cv::Mat draw_test_pattern(int width, int height, std::uint64_t seed) {
     }
   }
   const int left = static_cast<int>(splitmix(state) %
-                                    static_cast<std::uint64_t>(std::max(width - kMarkerSize, 1)));
+                                    static_cast<std::uint64_t>(std::max(width - MARKER_SIZE, 1)));
   const int top = static_cast<int>(splitmix(state) %
-                                   static_cast<std::uint64_t>(std::max(height - kMarkerSize, 1)));
+                                   static_cast<std::uint64_t>(std::max(height - MARKER_SIZE, 1)));
   draw_marker(image, left, top);
   return image;
 }
@@ -70,13 +70,13 @@ cv::Mat TestPatternApp::frame() { return frame_.clone(); }
 
 std::optional<int> TestPatternApp::pid_of(const std::string& package) {
   std::lock_guard lock(mutex_);
-  if (package != kClashPackage) return std::nullopt;
+  if (package != CLASH_PACKAGE) return std::nullopt;
   return game_pid_;
 }
 
 void TestPatternApp::launch(const std::string& package) {
   std::lock_guard lock(mutex_);
-  if (package == kClashPackage && !game_pid_) game_pid_ = next_pid_++;
+  if (package == CLASH_PACKAGE && !game_pid_) game_pid_ = next_pid_++;
 }
 
 bool TestPatternApp::control(const std::string& line) {

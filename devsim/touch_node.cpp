@@ -6,12 +6,12 @@
 namespace devsim {
 namespace {
 
-constexpr std::uint16_t kEvSyn = 0, kEvKey = 1, kEvAbs = 3;
-constexpr std::uint16_t kSynReport = 0, kSynMtReport = 2;
-constexpr std::uint16_t kBtnTouch = 0x14a;
-constexpr std::uint16_t kSlot = 0x2f, kTouchMajor = 0x30, kPosX = 0x35, kPosY = 0x36,
-                        kTrackingId = 0x39, kPressure = 0x3a;
-constexpr std::size_t kHistoryLimit = 4096;
+constexpr std::uint16_t EV_SYN = 0, EV_KEY = 1, EV_ABS = 3;
+constexpr std::uint16_t SYN_REPORT = 0, SYN_MT_REPORT = 2;
+constexpr std::uint16_t BTN_TOUCH = 0x14a;
+constexpr std::uint16_t SLOT = 0x2f, TOUCH_MAJOR = 0x30, POS_X = 0x35, POS_Y = 0x36,
+                        TRACKING_ID = 0x39, PRESSURE = 0x3a;
+constexpr std::size_t HISTORY_LIMIT = 4096;
 
 std::uint32_t le(const unsigned char* p, int bytes) {
   std::uint32_t value = 0;
@@ -71,13 +71,13 @@ std::string TouchNode::listing() const {
             "\"\n  events:\n    KEY (0001): 0074  0066  008b\n  input props:\n    <none>\n";
   }
   text += "add device 3: " + path() + "\n  name:     \"bst_touchscreen\"\n  events:\n";
-  text += "    KEY (0001): " + hex4(kBtnTouch) + "\n";
+  text += "    KEY (0001): " + hex4(BTN_TOUCH) + "\n";
   std::string abs;
-  if (c.type_b) abs += abs_line(kSlot, 0, kSlots - 1);
-  abs += abs_line(kTouchMajor, 0, 255);
-  abs += abs_line(kPosX, c.x.min, c.x.max);
-  abs += abs_line(kPosY, c.y.min, c.y.max);
-  if (c.type_b) abs += abs_line(kTrackingId, 0, 65535) + abs_line(kPressure, 0, 255);
+  if (c.type_b) abs += abs_line(SLOT, 0, SLOTS - 1);
+  abs += abs_line(TOUCH_MAJOR, 0, 255);
+  abs += abs_line(POS_X, c.x.min, c.x.max);
+  abs += abs_line(POS_Y, c.y.min, c.y.max);
+  if (c.type_b) abs += abs_line(TRACKING_ID, 0, 65535) + abs_line(PRESSURE, 0, 255);
   // The first code follows the type's label, the rest are indented under it.
   bool first = true;
   for (std::size_t at = 0; at < abs.size();) {
@@ -91,19 +91,19 @@ std::string TouchNode::listing() const {
 }
 
 bool TouchNode::supports(const RawEvent& e) const {
-  if (e.type == kEvSyn) return e.code == kSynReport || e.code == kSynMtReport;
-  if (e.type == kEvKey) return e.code == kBtnTouch;
-  if (e.type != kEvAbs) return false;
-  if (e.code == kTouchMajor || e.code == kPosX || e.code == kPosY) return true;
-  return config_.type_b && (e.code == kSlot || e.code == kTrackingId || e.code == kPressure);
+  if (e.type == EV_SYN) return e.code == SYN_REPORT || e.code == SYN_MT_REPORT;
+  if (e.type == EV_KEY) return e.code == BTN_TOUCH;
+  if (e.type != EV_ABS) return false;
+  if (e.code == TOUCH_MAJOR || e.code == POS_X || e.code == POS_Y) return true;
+  return config_.type_b && (e.code == SLOT || e.code == TRACKING_ID || e.code == PRESSURE);
 }
 
 bool TouchNode::write(std::string_view bytes) {
-  if (bytes.size() < kRecordSize) return false;
+  if (bytes.size() < RECORD_SIZE) return false;
   std::vector<Tap> taps;
   {
     std::lock_guard lock(mutex_);
-    for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    for (std::size_t at = 0; at + RECORD_SIZE <= bytes.size(); at += RECORD_SIZE) {
       auto p = reinterpret_cast<const unsigned char*>(bytes.data() + at + 16);
       RawEvent event{static_cast<std::uint16_t>(le(p, 2)), static_cast<std::uint16_t>(le(p + 2, 2)),
                      static_cast<std::int32_t>(le(p + 4, 4))};
@@ -111,8 +111,8 @@ bool TouchNode::write(std::string_view bytes) {
       history_.push_back(event);
       if (auto tap = apply(event)) taps.push_back(*tap);
     }
-    if (history_.size() > kHistoryLimit) {
-      std::size_t cut = history_.size() - kHistoryLimit / 2;
+    if (history_.size() > HISTORY_LIMIT) {
+      std::size_t cut = history_.size() - HISTORY_LIMIT / 2;
       history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(cut));
       trimmed_ += cut;
     }
@@ -126,32 +126,32 @@ bool TouchNode::write(std::string_view bytes) {
 }
 
 std::optional<TouchNode::Tap> TouchNode::apply(const RawEvent& e) {
-  if (e.type == kEvAbs) {
+  if (e.type == EV_ABS) {
     if (config_.type_b) {
-      if (e.code == kSlot && e.value >= 0 && e.value < kSlots) slot_ = e.value;
-      if (e.code == kTrackingId) slots_[slot_].tracking_id = e.value < 0 ? -1 : e.value;
-      if (e.code == kPosX) slots_[slot_].x = e.value;
-      if (e.code == kPosY) slots_[slot_].y = e.value;
+      if (e.code == SLOT && e.value >= 0 && e.value < SLOTS) slot_ = e.value;
+      if (e.code == TRACKING_ID) slots_[slot_].tracking_id = e.value < 0 ? -1 : e.value;
+      if (e.code == POS_X) slots_[slot_].x = e.value;
+      if (e.code == POS_Y) slots_[slot_].y = e.value;
     } else {
-      if (e.code == kPosX) pending_x_ = e.value;
-      if (e.code == kPosY) pending_y_ = e.value;
+      if (e.code == POS_X) pending_x_ = e.value;
+      if (e.code == POS_Y) pending_y_ = e.value;
     }
     return std::nullopt;
   }
-  if (e.type != kEvSyn) return std::nullopt;
-  if (!config_.type_b && e.code == kSynMtReport) {
+  if (e.type != EV_SYN) return std::nullopt;
+  if (!config_.type_b && e.code == SYN_MT_REPORT) {
     if (pending_x_ && pending_y_) frame_contacts_.push_back({*pending_x_, *pending_y_});
     pending_x_.reset();
     pending_y_.reset();
     return std::nullopt;
   }
-  if (e.code != kSynReport) return std::nullopt;
+  if (e.code != SYN_REPORT) return std::nullopt;
   return config_.type_b ? sync_type_b() : sync_type_a();
 }
 
 std::optional<TouchNode::Tap> TouchNode::sync_type_b() {
   std::optional<Tap> tap;
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < SLOTS; ++i) {
     const bool was = committed_[i].tracking_id >= 0;
     const bool is = slots_[i].tracking_id >= 0;
     if (!was && is && !touching_) {

@@ -56,7 +56,7 @@ class TouchNode {
   // The `getevent -p` listing: two buttons first, then the touchscreen.
   std::string listing() const;
 
-  static constexpr std::size_t kRecordSize = 24;  // this device's shell is 64-bit
+  static constexpr std::size_t RECORD_SIZE = 24;  // this device's shell is 64-bit
   // One write(2) of `bytes`; false (EINVAL) when it holds less than one record. Trailing bytes
   // of a partial record are ignored, as the kernel does.
   bool write(std::string_view bytes);
@@ -95,9 +95,9 @@ class TouchNode {
   TouchConfig config_;
   std::vector<RawEvent> history_;
   std::uint64_t trimmed_ = 0;  // events dropped from the front of history_
-  static constexpr int kSlots = 10;
-  Slot slots_[kSlots];
-  Slot committed_[kSlots];
+  static constexpr int SLOTS = 10;
+  Slot slots_[SLOTS];
+  Slot committed_[SLOTS];
   int slot_ = 0;
   std::optional<std::int32_t> pending_x_;
   std::optional<std::int32_t> pending_y_;

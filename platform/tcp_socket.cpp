@@ -30,7 +30,7 @@ namespace ravelin::platform {
 
 namespace {
 
-constexpr double kLongestDeadline = 24.0 * 3600.0;
+constexpr double LONGEST_DEADLINE = 24.0 * 3600.0;
 
 #ifdef _WIN32
 using NativeSocket = SOCKET;
@@ -132,7 +132,7 @@ Deadline deadline_after(double seconds) {
     throw std::invalid_argument("time-out must be a finite number of seconds >= 0, got " +
                                 std::to_string(seconds));
   }
-  auto span = std::chrono::duration<double>(std::min(seconds, kLongestDeadline));
+  auto span = std::chrono::duration<double>(std::min(seconds, LONGEST_DEADLINE));
   return std::chrono::steady_clock::now() +
          std::chrono::duration_cast<std::chrono::steady_clock::duration>(span);
 }
@@ -202,26 +202,26 @@ TcpSocket TcpSocket::connect(const std::string& host, int port, Deadline deadlin
 }
 
 TcpSocket::TcpSocket(TcpSocket&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = kInvalid;
+  other.handle_ = INVALID;
 }
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = other.handle_;
-    other.handle_ = kInvalid;
+    other.handle_ = INVALID;
   }
   return *this;
 }
 
 TcpSocket::~TcpSocket() { close(); }
 
-bool TcpSocket::is_open() const { return handle_ != kInvalid; }
+bool TcpSocket::is_open() const { return handle_ != INVALID; }
 
 void TcpSocket::close() {
-  if (handle_ != kInvalid) {
+  if (handle_ != INVALID) {
     close_native(static_cast<NativeSocket>(handle_));
-    handle_ = kInvalid;
+    handle_ = INVALID;
   }
 }
 

@@ -57,8 +57,8 @@ class TcpSocket {
   explicit TcpSocket(Handle handle) : handle_(handle) {}
   void wait_ready(bool for_write, Deadline deadline, const char* what);
 
-  static constexpr Handle kInvalid = static_cast<Handle>(-1);
-  Handle handle_ = kInvalid;
+  static constexpr Handle INVALID = static_cast<Handle>(-1);
+  Handle handle_ = INVALID;
 };
 
 }  // namespace ravelin::platform

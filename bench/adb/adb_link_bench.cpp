@@ -75,7 +75,7 @@ void BM_TapCli(benchmark::State& state) {
   }
 }
 
-constexpr int kRepetitions = 7;
+constexpr int REPETITIONS = 7;
 
 void register_benchmarks() {
   using Function = void (*)(benchmark::State&);
@@ -90,7 +90,7 @@ void register_benchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(0.3)
-        ->Repetitions(kRepetitions)
+        ->Repetitions(REPETITIONS)
         ->ReportAggregatesOnly(true);
   }
 }
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   register_benchmarks();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmedians of %d repetitions:\n", kRepetitions);
+  std::printf("\nmedians of %d repetitions:\n", REPETITIONS);
   print_ratio(reporter, "capture: ours vs CLI PNG + decode", "CaptureCliPngDecoded",
               "CaptureOurClient", 3.0);
   print_ratio(reporter, "capture: ours vs CLI raw to /dev/null", "CaptureCliRawToDevNull",

@@ -14,11 +14,11 @@
 
 namespace {
 
-const cv::Size kDisplay(1600, 900);
+const cv::Size DISPLAY(1600, 900);
 
 cv::Mat screen(std::uint64_t seed) {
   cv::RNG rng(seed);
-  cv::Mat image(kDisplay, CV_8UC3);
+  cv::Mat image(DISPLAY, CV_8UC3);
   rng.fill(image, cv::RNG::UNIFORM, 0, 256);
   cv::GaussianBlur(image, image, cv::Size(0, 0), 2.0);
   return image;
@@ -132,10 +132,10 @@ void BM_WarmFrameNewTemplate(benchmark::State& state) {
 // OpenCV's own transform at its optimal size (which 1600 x 900 already is).
 void BM_ChannelTransformFftw(benchmark::State& state) {
   const auto& transforms =
-      ravelin::template_search::PaddedTransforms::for_size(kDisplay.height, kDisplay.width);
+      ravelin::template_search::PaddedTransforms::for_size(DISPLAY.height, DISPLAY.width);
   ravelin::template_search::FftwMemory data(transforms.bins() * sizeof(std::complex<float>),
                                             nullptr);
-  cv::Mat real(kDisplay.height, static_cast<int>(transforms.real_stride()), CV_32F,
+  cv::Mat real(DISPLAY.height, static_cast<int>(transforms.real_stride()), CV_32F,
                data.as<float>());
   for (auto _ : state) {
     state.PauseTiming();
@@ -147,8 +147,7 @@ void BM_ChannelTransformFftw(benchmark::State& state) {
 }
 
 void BM_ChannelTransformCvDft(benchmark::State& state) {
-  cv::Mat real(cv::getOptimalDFTSize(kDisplay.height), cv::getOptimalDFTSize(kDisplay.width),
-               CV_32F);
+  cv::Mat real(cv::getOptimalDFTSize(DISPLAY.height), cv::getOptimalDFTSize(DISPLAY.width), CV_32F);
   cv::randu(real, 0, 255);
   cv::Mat spectrum;
   for (auto _ : state) {

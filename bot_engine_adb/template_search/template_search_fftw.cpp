@@ -15,7 +15,7 @@ namespace {
 
 // Measured plans run about 1.5 times faster but take seconds to make for each display size,
 // which would stall the first search of a run.
-constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
+constexpr unsigned PLANNER_FLAGS = FFTW_ESTIMATE;
 
 std::mutex& planner_mutex() {
   static std::mutex mutex;
@@ -75,17 +75,17 @@ PaddedTransforms::PaddedTransforms(int rows, int cols) : rows_(rows), cols_(cols
   auto* twofold_real = twofold.as<double>();
   auto* twofold_complex = twofold.as<fftw_complex>();
 
-  forward_ = fftwf_plan_dft_r2c_2d(rows, cols, single_real, single_complex, kPlannerFlags);
+  forward_ = fftwf_plan_dft_r2c_2d(rows, cols, single_real, single_complex, PLANNER_FLAGS);
   const int row_length[] = {cols};
   // Run row by row at offsets whose alignment the planner cannot know.
   row_forward_ =
       fftwf_plan_many_dft_r2c(1, row_length, 1, single_real, nullptr, 1, stride, single_complex,
-                              nullptr, 1, half, kPlannerFlags | FFTW_UNALIGNED);
+                              nullptr, 1, half, PLANNER_FLAGS | FFTW_UNALIGNED);
   const int column_length[] = {rows};
   column_forward_ =
       fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1, single_complex,
-                          nullptr, half, 1, FFTW_FORWARD, kPlannerFlags);
-  inverse_ = fftw_plan_dft_c2r_2d(rows, cols, twofold_complex, twofold_real, kPlannerFlags);
+                          nullptr, half, 1, FFTW_FORWARD, PLANNER_FLAGS);
+  inverse_ = fftw_plan_dft_c2r_2d(rows, cols, twofold_complex, twofold_real, PLANNER_FLAGS);
   if (forward_ == nullptr || row_forward_ == nullptr || column_forward_ == nullptr ||
       inverse_ == nullptr) {
     destroy_plans();

@@ -55,9 +55,9 @@ DropResult drop_at(BattleState& battle, const Layout& layout, cv::Point p, bool 
     result.kind = kind;
     return result;
   };
-  if (card.left <= 0) return warn(kUsedUpWarning, DropKind::used_up);
+  if (card.left <= 0) return warn(USED_UP_WARNING, DropKind::used_up);
   if (card.unit->kind != UnitKind::spell && in_red_area(layout, p)) {
-    return warn(kRedAreaWarning, DropKind::red_area);
+    return warn(RED_AREA_WARNING, DropKind::red_area);
   }
   if (lose) {
     ++battle.drops_lost;

@@ -10,8 +10,8 @@
 
 namespace devsim::game {
 
-inline constexpr const char* kUsedUpWarning = "Farklı bir birim seçin!";
-inline constexpr const char* kRedAreaWarning = "Kırmızı alana birlik bırakamazsın!";
+inline constexpr const char* USED_UP_WARNING = "Farklı bir birim seçin!";
+inline constexpr const char* RED_AREA_WARNING = "Kırmızı alana birlik bırakamazsın!";
 
 // `troop_count` -1 gives each troop its usual stack.
 BattleState start_battle(const Opponent& opponent, int troop_count = -1);

@@ -225,13 +225,13 @@ void Game::swipe(int x1, int y1, int x2, int y2, int duration_ms) {
 
 std::optional<int> Game::pid_of(const std::string& package) {
   std::lock_guard lock(mutex_);
-  if (package != kGamePackage || !state_.running) return std::nullopt;
+  if (package != GAME_PACKAGE || !state_.running) return std::nullopt;
   return state_.pid;
 }
 
 void Game::launch(const std::string& package) {
   std::lock_guard lock(mutex_);
-  if (package != kGamePackage) return;
+  if (package != GAME_PACKAGE) return;
   if (state_.running) {
     emit("launch", {{"pid", state_.pid}, {"already_running", true}});
     return;

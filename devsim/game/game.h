@@ -21,7 +21,7 @@
 
 namespace devsim::game {
 
-inline constexpr const char* kGamePackage = "com.supercell.clashofclans";
+inline constexpr const char* GAME_PACKAGE = "com.supercell.clashofclans";
 
 class Game final : public SimApp {
  public:

@@ -7,7 +7,7 @@ namespace devsim::game {
 
 namespace {
 
-constexpr const char* kDefaultPopup = "Klan Savaşları başlıyor!";
+constexpr const char* DEFAULT_POPUP = "Klan Savaşları başlıyor!";
 
 bool parse_whole(const std::string& text, long long& out) {
   if (text.empty() || text.size() > 15) return false;
@@ -66,7 +66,7 @@ bool Game::control(const std::string& line) {
   }
   if (command == "popup") {
     if (!state_.running) return reject("the game is not running");
-    state_.popup = rest.empty() ? std::string(kDefaultPopup) : rest;
+    state_.popup = rest.empty() ? std::string(DEFAULT_POPUP) : rest;
     emit("popup_shown", {{"message", *state_.popup}, {"screen", screen_name(state_.screen)}});
     return true;
   }

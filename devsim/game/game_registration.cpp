@@ -94,7 +94,7 @@ int run_export_templates(const std::vector<std::string>& args) {
   return 0;
 }
 
-const bool game_registered = register_app(kGameApp, make_game_app);
+const bool game_registered = register_app(GAME_APP, make_game_app);
 const bool export_registered = register_subcommand(
     "export-templates", "export-templates DIR [--size WxH]", run_export_templates);
 

@@ -6,9 +6,9 @@ namespace devsim::game {
 
 namespace {
 
-constexpr const char* kCapacityWarning = "Bu yükseltme kaynak kapasitesini aşıyor!";
-constexpr const char* kGoldShortWarning = "Yeterli altın yok!";
-constexpr const char* kElixirShortWarning = "Yeterli iksir yok!";
+constexpr const char* CAPACITY_WARNING = "Bu yükseltme kaynak kapasitesini aşıyor!";
+constexpr const char* GOLD_SHORT_WARNING = "Yeterli altın yok!";
+constexpr const char* ELIXIR_SHORT_WARNING = "Yeterli iksir yok!";
 
 }  // namespace
 
@@ -58,29 +58,30 @@ Game::Hit Game::tap_walls(cv::Point p, double now) {
       }
       bool gold = L.gold_pay.contains(p);
       if (!gold && !L.yukselt_iksir.contains(p)) return {"none", nullptr};
-      return {
-          gold ? "gold_pay" : "yukselt_iksir", [this, &w, gold, now] {
-            long long price =
-                w.selected * (gold ? state_.wall_price_gold : state_.wall_price_elixir);
-            long long have = gold ? state_.resources.gold : state_.resources.elixir;
-            long long cap = gold ? state_.capacity.gold : state_.capacity.elixir;
-            const char* refusal = price > cap    ? kCapacityWarning
-                                  : price > have ? (gold ? kGoldShortWarning : kElixirShortWarning)
-                                                 : nullptr;
-            if (refusal) {
-              w.warning = refusal;
-              w.warning_until = now + 2.0;
-              emit("wall_payment_refused", {{"walls", w.selected},
-                                            {"resource", gold ? "gold" : "elixir"},
-                                            {"price", price},
-                                            {"have", have},
-                                            {"capacity", cap},
-                                            {"reason", price > cap ? "capacity" : "not_enough"}});
-              return;
-            }
-            w.pay_with = gold ? "gold" : "elixir";
-            go(Screen::wall_confirm);
-          }};
+      return {gold ? "gold_pay" : "yukselt_iksir", [this, &w, gold, now] {
+                long long price =
+                    w.selected * (gold ? state_.wall_price_gold : state_.wall_price_elixir);
+                long long have = gold ? state_.resources.gold : state_.resources.elixir;
+                long long cap = gold ? state_.capacity.gold : state_.capacity.elixir;
+                const char* refusal = price > cap ? CAPACITY_WARNING
+                                      : price > have
+                                          ? (gold ? GOLD_SHORT_WARNING : ELIXIR_SHORT_WARNING)
+                                          : nullptr;
+                if (refusal) {
+                  w.warning = refusal;
+                  w.warning_until = now + 2.0;
+                  emit("wall_payment_refused",
+                       {{"walls", w.selected},
+                        {"resource", gold ? "gold" : "elixir"},
+                        {"price", price},
+                        {"have", have},
+                        {"capacity", cap},
+                        {"reason", price > cap ? "capacity" : "not_enough"}});
+                  return;
+                }
+                w.pay_with = gold ? "gold" : "elixir";
+                go(Screen::wall_confirm);
+              }};
     }
     case Screen::wall_confirm:
       if (L.wall_confirm_cancel.contains(p)) {

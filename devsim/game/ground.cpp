@@ -27,10 +27,10 @@ cv::Mat noise(cv::Size size, int cell, SeededRandom& r) {
 
 cv::Mat make_ground(cv::Size size, std::uint64_t seed) {
   SeededRandom r(mix_seed(seed, 0x6A0D));
-  static const cv::Vec3f kGrass[] = {{40, 150, 90}, {30, 130, 110}, {50, 160, 120}, {35, 120, 70}};
-  static const cv::Vec3f kDirt[] = {{60, 110, 150}, {50, 100, 140}, {70, 120, 140}};
-  cv::Vec3f grass = kGrass[r.between(0, 3)];
-  cv::Vec3f dirt = kDirt[r.between(0, 2)];
+  static const cv::Vec3f GRASS[] = {{40, 150, 90}, {30, 130, 110}, {50, 160, 120}, {35, 120, 70}};
+  static const cv::Vec3f DIRT[] = {{60, 110, 150}, {50, 100, 140}, {70, 120, 140}};
+  cv::Vec3f grass = GRASS[r.between(0, 3)];
+  cv::Vec3f dirt = DIRT[r.between(0, 2)];
   cv::Mat coarse = noise(size, static_cast<int>(r.between(60, 140)), r);
   cv::Mat fine = noise(size, static_cast<int>(r.between(4, 9)), r);
   cv::Mat img(size, CV_8UC3);

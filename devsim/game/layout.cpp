@@ -53,7 +53,7 @@ Layout::Layout(int width, int height)
   cv::Point add_centre{static_cast<int>(620 * sx_), static_cast<int>(640 * sy_)};
   duvar_ekle = around(add_centre, 120, 70);
   duvar_cikar = around({add_centre.x - px(160), add_centre.y}, 120, 70);
-  cv::Point gold_centre{add_centre.x + kGoldPayOffset, add_centre.y};
+  cv::Point gold_centre{add_centre.x + GOLD_PAY_OFFSET, add_centre.y};
   gold_pay = around(gold_centre, 150, 70);
   yukselt_iksir = around({gold_centre.x + px(180), add_centre.y}, 150, 70);
   capacity_band = ratio_box(0.1, 0.28, 0.95, 0.55);
@@ -93,9 +93,9 @@ cv::Rect Layout::card_count(int index) const {
 }
 
 cv::Rect Layout::loot_box(int index) const {
-  static constexpr double kTop[] = {0.131, 0.183, 0.233};
-  static constexpr double kBottom[] = {0.167, 0.219, 0.269};
-  return ratio_box(0.0344, kTop[index], 0.195, kBottom[index]);
+  static constexpr double TOP[] = {0.131, 0.183, 0.233};
+  static constexpr double BOTTOM[] = {0.167, 0.219, 0.269};
+  return ratio_box(0.0344, TOP[index], 0.195, BOTTOM[index]);
 }
 
 cv::Rect Layout::price_window(cv::Point button) { return {button.x - 61, button.y - 66, 118, 29}; }

@@ -49,7 +49,7 @@ class Layout {
 
   // The price window that sits above a pay button centred at `button`.
   static cv::Rect price_window(cv::Point button);
-  static constexpr int kGoldPayOffset = 162;
+  static constexpr int GOLD_PAY_OFFSET = 162;
 
  private:
   int width_, height_;

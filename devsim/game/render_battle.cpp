@@ -47,7 +47,7 @@ const cv::Mat& Renderer::battlefield(const Opponent& opponent) {
               cv::LINE_AA);
   // The village inside it; roofs in blues, greens and yellows.
   SeededRandom r(mix_seed(opponent.lettering.ground_seed, 0xBA5E));
-  static const cv::Scalar kRoofs[] = {
+  static const cv::Scalar ROOFS[] = {
       {180, 110, 50}, {60, 170, 90}, {50, 200, 220}, {150, 80, 140}, {120, 120, 120}};
   for (int i = 0; i < 9; ++i) {
     double angle = i * 0.7 + r.fraction();
@@ -58,7 +58,7 @@ const cv::Mat& Renderer::battlefield(const Opponent& opponent) {
     int w = L.px(40 + 40 * r.fraction());
     cv::Rect b(c.x - w / 2, c.y - w / 2, w, w);
     cv::rectangle(img, b, cv::Scalar(35, 35, 40), cv::FILLED);
-    cv::rectangle(img, {b.x + 3, b.y + 3, b.width - 6, b.height - 6}, kRoofs[r.between(0, 4)],
+    cv::rectangle(img, {b.x + 3, b.y + 3, b.width - 6, b.height - 6}, ROOFS[r.between(0, 4)],
                   cv::FILLED);
   }
   mute_strong_reds(img);

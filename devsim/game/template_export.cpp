@@ -62,7 +62,7 @@ std::vector<ScreenSample> screen_samples(const Layout& layout) {
   selected.battle->cards[3].left = 0;
   selected.battle->cards[5].deployed = true;
   selected.battle->cards[5].left = 0;
-  selected.battle->warning = kRedAreaWarning;
+  selected.battle->warning = RED_AREA_WARNING;
   selected.battle->warning_until = 1;
   out.push_back({"battle_warning", selected});
   out.push_back({"end_confirm", battle_state(Screen::end_confirm, 5)});

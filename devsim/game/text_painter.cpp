@@ -9,10 +9,10 @@ namespace devsim::game {
 
 namespace {
 
-constexpr const char* kFontDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"};
+constexpr const char* FONT_DIRS[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"};
 
 std::string find_font(const std::string& file) {
-  for (const char* dir : kFontDirs) {
+  for (const char* dir : FONT_DIRS) {
     std::filesystem::path p = std::filesystem::path(dir) / file;
     if (std::filesystem::exists(p)) return p.string();
   }

@@ -14,7 +14,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const char* kListing =
+const char* LISTING =
     "add device 1: /dev/input/event0\n  name:     \"Power Button\"\n  events:\n"
     "    KEY (0001): 0074\n  input props:\n    <none>\n"
     "add device 2: /dev/input/event4\n  name:     \"bst_touch\"\n  events:\n"
@@ -49,7 +49,7 @@ std::vector<std::array<std::int64_t, 3>> written_records(const std::string& comm
 class ScriptedShell final : public TouchShell {
  public:
   bool writable = true;
-  std::string listing = kListing;
+  std::string listing = LISTING;
   std::string listener_output;  // what the health check's getevent reports
   std::function<std::string(const std::string&)> on_fast_tap = [](const std::string&) {
     return "ok\n";

@@ -16,7 +16,7 @@ std::string crlf(std::string text) {
 }
 
 // A power button first, then a non-direct pad with MT axes, then the real screen (type B).
-const char* kPhoneListing = R"(add device 1: /dev/input/event0
+const char* PHONE_LISTING = R"(add device 1: /dev/input/event0
   name:     "qpnp_pon"
   events:
     KEY (0001): 0072  0074 
@@ -44,7 +44,7 @@ add device 3: /dev/input/event3
 )";
 
 TEST(TouchDeviceListing, PicksTheDirectScreenPastOtherDevicesWithLfOrCrlf) {
-  for (const std::string& text : {std::string(kPhoneListing), crlf(kPhoneListing)}) {
+  for (const std::string& text : {std::string(PHONE_LISTING), crlf(PHONE_LISTING)}) {
     auto found = find_touchscreen(text);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->node, "/dev/input/event3");

@@ -36,7 +36,7 @@ struct Case {
   int natural_width, natural_height;
 };
 
-const Case kCases[] = {
+const Case CASES[] = {
     {"bluestacks landscape", {0, 32767}, {0, 32767}, 1600, 900},
     {"axes equal to pixels", {0, 1599}, {0, 899}, 1600, 900},
     {"odd offsets", {-37, 1062}, {5, 4099}, 1080, 1920},
@@ -44,7 +44,7 @@ const Case kCases[] = {
 };
 
 TEST(TouchMapping, EveryPixelOfTheDisplayComesBackExactlyInAllFourRotations) {
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     for (int rotation = 0; rotation < 4; ++rotation) {
       TouchGeometry g{c.x, c.y, c.natural_width, c.natural_height, rotation};
       const int width = rotation % 2 ? c.natural_height : c.natural_width;

@@ -16,12 +16,12 @@ using ::testing::HasSubstr;
 TEST(EncodeRequest, FramesWithLowercaseHexLength) {
   EXPECT_EQ(encode_request("host:version"), "000chost:version");
   EXPECT_EQ(encode_request(std::string(0x1ab, 'a')), "01ab" + std::string(0x1ab, 'a'));
-  EXPECT_EQ(encode_request(std::string(kMaxFrameLength, 'b')).substr(0, 4), "ffff");
+  EXPECT_EQ(encode_request(std::string(MAX_FRAME_LENGTH, 'b')).substr(0, 4), "ffff");
 }
 
 TEST(EncodeRequest, RejectsEmptyAndOversizedServices) {
   EXPECT_THROW(encode_request(""), std::invalid_argument);
-  EXPECT_THROW(encode_request(std::string(kMaxFrameLength + 1, 'b')), std::invalid_argument);
+  EXPECT_THROW(encode_request(std::string(MAX_FRAME_LENGTH + 1, 'b')), std::invalid_argument);
 }
 
 TEST(ParseHexLength, AcceptsFourHexDigitsOfEitherCase) {

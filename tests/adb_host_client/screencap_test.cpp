@@ -87,7 +87,7 @@ TEST(RawCapture, StreamsThatAreNoRawCaptureAreMalformed) {
       raw_header(0, 900, 1),
       raw_header(1600, 0, 1),
       raw_header(0xffffffff, 0xffffffff, 1),  // the product overflows 32 and 64 bits
-      raw_header(kMaxSide + 1, 10, 1),
+      raw_header(MAX_SIDE + 1, 10, 1),
       raw_header(1600, 900, 0),
       raw_header(1600, 900, 6),
       raw_header(1600, 900, 0x10000001),
@@ -102,8 +102,8 @@ TEST(RawCapture, HeaderGivesThePixelByteCount) {
   EXPECT_EQ(h.width, 1600u);
   EXPECT_EQ(h.height, 900u);
   EXPECT_EQ(h.pixel_bytes, 1600u * 900u * 4u);
-  EXPECT_EQ(parse_raw_header(raw_header(kMaxSide, kMaxSide, 4)).pixel_bytes,
-            std::size_t{kMaxSide} * kMaxSide * 2);
+  EXPECT_EQ(parse_raw_header(raw_header(MAX_SIDE, MAX_SIDE, 4)).pixel_bytes,
+            std::size_t{MAX_SIDE} * MAX_SIDE * 2);
 }
 
 TEST(PngCapture, DecodesToRgb) {

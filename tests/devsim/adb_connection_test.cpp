@@ -42,7 +42,7 @@ class AdbConnectionTest : public DeviceFixture {
   }
 
   std::string expected_raw_capture() {
-    return encode_raw_capture(draw_test_pattern(kWidth, kHeight, kSeed));
+    return encode_raw_capture(draw_test_pattern(WIDTH, HEIGHT, SEED));
   }
 };
 
@@ -70,7 +70,7 @@ TEST_F(AdbConnectionTest, AnswersTheServersConnectWithAnOnlineDeviceBanner) {
 
 TEST_F(AdbConnectionTest, AnOldPeerGetsChecksumsAndItsSmallerLimit) {
   ConnectionPair pair(device_);
-  pair.peer.send({adb::A_CNXN, adb::kVersionMin, 4096, "host::"});
+  pair.peer.send({adb::A_CNXN, adb::VERSION_MIN, 4096, "host::"});
   auto answer = pair.peer.receive();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->checksum, adb::payload_checksum(answer->payload));

@@ -19,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 450;
-constexpr const char* kSeed = "42";
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 450;
+constexpr const char* SEED = "42";
 
 // A free port; even when asked, because the adb server scans odd ports 5555-5585 on its own.
 std::uint16_t free_port(bool even) {
@@ -73,7 +73,7 @@ class AdbIntegration : public ::testing::Test {
     device_ = new ChildProcess(
         {RAVELIN_DEVSIM_EXE, "--app", "test-pattern", "--port", std::to_string(device_port_),
          "--control-port", std::to_string(control_port_), "--size",
-         std::to_string(kWidth) + "x" + std::to_string(kHeight), "--seed", kSeed, "--events",
+         std::to_string(WIDTH) + "x" + std::to_string(HEIGHT), "--seed", SEED, "--events",
          events_path().string()},
         (*home_ / "devsim.out").string());
     ASSERT_TRUE(wait_for_port(control_port_, 10s)) << "ravelin-devsim did not start";
@@ -139,7 +139,7 @@ class AdbIntegration : public ::testing::Test {
     const fs::path out = *home_ / "frame.png";
     ProcessResult drawn =
         run_process({RAVELIN_DEVSIM_EXE, "frame", out.string(), "--size",
-                     std::to_string(kWidth) + "x" + std::to_string(kHeight), "--seed", kSeed});
+                     std::to_string(WIDTH) + "x" + std::to_string(HEIGHT), "--seed", SEED});
     EXPECT_EQ(drawn.exit_code, 0) << drawn.err;
     return cv::imread(out.string(), cv::IMREAD_COLOR);
   }
@@ -220,12 +220,12 @@ std::uint32_t word_at(const std::string& bytes, std::size_t offset) {
 TEST_F(AdbIntegration, RawCaptureHasTheHeaderAndEveryPixel) {
   ProcessResult raw = on_device({"exec-out", "screencap"});
   ASSERT_EQ(raw.exit_code, 0) << raw.err;
-  ASSERT_EQ(raw.out.size(), 16u + kWidth * kHeight * 4);
-  EXPECT_EQ(word_at(raw.out, 0), static_cast<std::uint32_t>(kWidth));
-  EXPECT_EQ(word_at(raw.out, 4), static_cast<std::uint32_t>(kHeight));
+  ASSERT_EQ(raw.out.size(), 16u + WIDTH * HEIGHT * 4);
+  EXPECT_EQ(word_at(raw.out, 0), static_cast<std::uint32_t>(WIDTH));
+  EXPECT_EQ(word_at(raw.out, 4), static_cast<std::uint32_t>(HEIGHT));
   EXPECT_EQ(word_at(raw.out, 8), 1u);
   EXPECT_EQ(word_at(raw.out, 12), 1u);
-  cv::Mat rgba(kHeight, kWidth, CV_8UC4, raw.out.data() + 16);
+  cv::Mat rgba(HEIGHT, WIDTH, CV_8UC4, raw.out.data() + 16);
   cv::Mat bgr;
   cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
   EXPECT_EQ(cv::norm(bgr, expected_frame(), cv::NORM_INF), 0);
@@ -255,7 +255,7 @@ TEST_F(AdbIntegration, GarbleCaptureCutsOnlyTheNextRawCaptureShort) {
   ASSERT_EQ(control(control_port_, "garble-capture"), "ok");
   ProcessResult cut = on_device({"exec-out", "screencap"});
   EXPECT_EQ(cut.exit_code, 0);  // the stream ends cleanly, only shorter
-  const std::size_t full = 16u + kWidth * kHeight * 4;
+  const std::size_t full = 16u + WIDTH * HEIGHT * 4;
   EXPECT_GT(cut.out.size(), 16u);
   EXPECT_LT(cut.out.size(), full);
   EXPECT_EQ(on_device({"exec-out", "screencap"}).out.size(), full);

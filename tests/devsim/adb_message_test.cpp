@@ -14,10 +14,10 @@ struct ValidCase {
 
 std::vector<ValidCase> valid_cases() {
   return {
-      {"connect_with_banner", {A_CNXN, kVersionSkipChecksum, 1 << 20, "host::features=shell_v2"}},
+      {"connect_with_banner", {A_CNXN, VERSION_SKIP_CHECKSUM, 1 << 20, "host::features=shell_v2"}},
       {"okay_without_payload", {A_OKAY, 7, 3, ""}},
       {"open_with_nul", {A_OPEN, 5, 0, std::string("exec:screencap\0", 15)}},
-      {"write_at_the_limit", {A_WRTE, 1, 2, std::string(kMaxPayload, '\xAB')}},
+      {"write_at_the_limit", {A_WRTE, 1, 2, std::string(MAX_PAYLOAD, '\xAB')}},
   };
 }
 
@@ -37,7 +37,7 @@ TEST(AdbMessageParser, ValidMessagesSurviveAnySplitOfTheBytes) {
   for (const auto& c : valid_cases()) {
     SCOPED_TRACE(c.name);
     const std::string bytes = encode_message(c.message, false);
-    ASSERT_EQ(bytes.size(), kHeaderSize + c.message.payload.size());
+    ASSERT_EQ(bytes.size(), HEADER_SIZE + c.message.payload.size());
     for (std::size_t piece :
          {bytes.size(), std::size_t{1}, std::size_t{23}, std::size_t{25}, std::size_t{4096}}) {
       SCOPED_TRACE(piece);
@@ -65,11 +65,11 @@ TEST(AdbMessageParser, SeveralMessagesInOneReadComeOutInOrder) {
 TEST(AdbMessageParser, ShortReadsWaitForTheRestWithoutInventingAMessage) {
   const std::string bytes = encode_message({A_WRTE, 1, 2, "hello"}, false);
   MessageParser parser;
-  parser.feed(std::string_view(bytes).substr(0, kHeaderSize - 1));
+  parser.feed(std::string_view(bytes).substr(0, HEADER_SIZE - 1));
   EXPECT_FALSE(parser.next());
-  parser.feed(std::string_view(bytes).substr(kHeaderSize - 1, 3));
+  parser.feed(std::string_view(bytes).substr(HEADER_SIZE - 1, 3));
   EXPECT_FALSE(parser.next());  // header complete, payload not
-  parser.feed(std::string_view(bytes).substr(kHeaderSize + 2));
+  parser.feed(std::string_view(bytes).substr(HEADER_SIZE + 2));
   auto message = parser.next();
   ASSERT_TRUE(message);
   EXPECT_EQ(message->payload, "hello");
@@ -95,7 +95,7 @@ TEST(AdbMessageParser, RejectsBadHeadersBeforeReadingAPayload) {
       {"magic_not_the_inverse", header_with(A_OKAY, 0, A_OKAY), "bad magic"},
       {"text_instead_of_a_header", std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "bad magic"},
       {"length_one_above_the_limit",
-       header_with(A_WRTE, static_cast<std::uint32_t>(kMaxPayload + 1), A_WRTE ^ 0xFFFFFFFFu),
+       header_with(A_WRTE, static_cast<std::uint32_t>(MAX_PAYLOAD + 1), A_WRTE ^ 0xFFFFFFFFu),
        "exceeds"},
       {"length_near_four_gigabytes", header_with(A_WRTE, 0xFFFFFFF0u, A_WRTE ^ 0xFFFFFFFFu),
        "exceeds"},

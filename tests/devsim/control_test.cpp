@@ -157,7 +157,7 @@ TEST_F(ControlServerTest, ExitIsAnsweredBeforeTheProcessIsToldToEnd) {
 
 TEST_F(ControlServerTest, AnEndlessLineIsRefusedAndTheClientClosed) {
   ControlClient client(control_.port());
-  client.send(std::string(ControlServer::kMaxLineLength + 10, 'x'));
+  client.send(std::string(ControlServer::MAX_LINE_LENGTH + 10, 'x'));
   EXPECT_EQ(client.read_lines(1), "error: line too long\n");
   EXPECT_TRUE(client.closed_by_server());
   ControlClient next(control_.port());

@@ -58,7 +58,7 @@ class RecordingApp final : public SimApp {
 
 inline AppOptions pattern_options(int width, int height, std::uint64_t seed, EventLog* events) {
   AppOptions options;
-  options.name = kTestPatternApp;
+  options.name = TEST_PATTERN_APP;
   options.width = width;
   options.height = height;
   options.seed = seed;
@@ -90,15 +90,15 @@ inline std::vector<nlohmann::json> events_of_type(const std::filesystem::path& p
 
 class DeviceFixture : public ::testing::Test {
  protected:
-  static constexpr int kWidth = 64 * 5;
-  static constexpr int kHeight = 64 * 3;
-  static constexpr std::uint64_t kSeed = 11;
+  static constexpr int WIDTH = 64 * 5;
+  static constexpr int HEIGHT = 64 * 3;
+  static constexpr std::uint64_t SEED = 11;
 
   DeviceFixture()
       : events_path_(unique_temp_path("devsim-events")),
         events_(events_path_.string()),
-        app_(pattern_options(kWidth, kHeight, kSeed, &events_)),
-        device_(kWidth, kHeight, app_, events_, [this] { return now_; }) {}
+        app_(pattern_options(WIDTH, HEIGHT, SEED, &events_)),
+        device_(WIDTH, HEIGHT, app_, events_, [this] { return now_; }) {}
   ~DeviceFixture() override { std::filesystem::remove(events_path_); }
 
   ShellRun shell(std::string_view line) {

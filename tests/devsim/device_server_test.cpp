@@ -94,7 +94,7 @@ TEST_F(DeviceServerTest, MovePortToATakenPortFailsAndChangesNothing) {
 
 TEST_F(DeviceServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
   std::vector<TransportPeer> peers;
-  for (std::size_t i = 0; i < DeviceServer::kMaxConnections; ++i) {
+  for (std::size_t i = 0; i < DeviceServer::MAX_CONNECTIONS; ++i) {
     auto peer = connect_device(server_.port());
     ASSERT_TRUE(peer) << i;
     peers.push_back(std::move(*peer));

@@ -86,7 +86,7 @@ TEST_F(ShellCommands, MonkeyStartsTheGameAndPidofFindsItUntilItCrashes) {
 
   auto launches = events_of_type(events_path_, "launch");
   ASSERT_EQ(launches.size(), 3u);
-  EXPECT_EQ(launches[0]["package"], kClashPackage);
+  EXPECT_EQ(launches[0]["package"], CLASH_PACKAGE);
 }
 
 TEST_F(ShellCommands, ForceStopEndsTheGameLikeACrash) {
@@ -114,7 +114,7 @@ TEST_F(ShellCommands, ForceStopEndsTheGameLikeACrash) {
   EXPECT_EQ(shell("am force-stop com.supercell.clashofclans").status, 0);
   auto stops = events_of_type(events_path_, "force_stop");
   ASSERT_EQ(stops.size(), 1u);
-  EXPECT_EQ(stops[0]["package"], kClashPackage);
+  EXPECT_EQ(stops[0]["package"], CLASH_PACKAGE);
 
   shell(launch);
   const std::string second_pid = shell("pidof com.supercell.clashofclans").out;
@@ -186,16 +186,16 @@ TEST_F(ShellCommands, BadInputArgumentsReachNothing) {
 TEST_F(ShellCommands, RawScreencapIsTheHeaderThenRgbaRowsOfTheAppFrame) {
   ShellRun run = shell("screencap");
   ASSERT_EQ(run.status, 0);
-  ASSERT_EQ(run.out.size(), 16u + kWidth * kHeight * 4);
-  EXPECT_EQ(word_at(run.out, 0), static_cast<std::uint32_t>(kWidth));
-  EXPECT_EQ(word_at(run.out, 4), static_cast<std::uint32_t>(kHeight));
+  ASSERT_EQ(run.out.size(), 16u + WIDTH * HEIGHT * 4);
+  EXPECT_EQ(word_at(run.out, 0), static_cast<std::uint32_t>(WIDTH));
+  EXPECT_EQ(word_at(run.out, 4), static_cast<std::uint32_t>(HEIGHT));
   EXPECT_EQ(word_at(run.out, 8), 1u);   // RGBA_8888
   EXPECT_EQ(word_at(run.out, 12), 1u);  // sRGB
 
-  cv::Mat rgba(kHeight, kWidth, CV_8UC4, run.out.data() + 16);
+  cv::Mat rgba(HEIGHT, WIDTH, CV_8UC4, run.out.data() + 16);
   cv::Mat bgr;
   cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-  cv::Mat expected = draw_test_pattern(kWidth, kHeight, kSeed);
+  cv::Mat expected = draw_test_pattern(WIDTH, HEIGHT, SEED);
   EXPECT_EQ(cv::norm(bgr, expected, cv::NORM_INF), 0);
   std::vector<cv::Mat> channels;
   cv::split(rgba, channels);
@@ -216,11 +216,11 @@ TEST_F(ShellCommands, PngScreencapDecodesToTheAppFrame) {
   cv::Mat decoded =
       cv::imdecode(std::vector<uchar>(run.out.begin(), run.out.end()), cv::IMREAD_COLOR);
   ASSERT_FALSE(decoded.empty());
-  EXPECT_EQ(cv::norm(decoded, draw_test_pattern(kWidth, kHeight, kSeed), cv::NORM_INF), 0);
+  EXPECT_EQ(cv::norm(decoded, draw_test_pattern(WIDTH, HEIGHT, SEED), cv::NORM_INF), 0);
 }
 
 TEST_F(ShellCommands, GarbleCutsOnlyTheNextCaptureShort) {
-  const std::size_t full_raw = 16u + kWidth * kHeight * 4;
+  const std::size_t full_raw = 16u + WIDTH * HEIGHT * 4;
   device_.garble_next_capture();
   ShellRun cut = shell("screencap");
   EXPECT_EQ(cut.status, 0);
@@ -236,7 +236,7 @@ TEST_F(ShellCommands, GarbleCutsOnlyTheNextCaptureShort) {
       cv::imdecode(std::vector<uchar>(cut_png.out.begin(), cut_png.out.end()), cv::IMREAD_COLOR);
   // Whatever a decoder makes of it, it is not the whole picture.
   EXPECT_TRUE(decoded.empty() ||
-              cv::norm(decoded, draw_test_pattern(kWidth, kHeight, kSeed), cv::NORM_INF) > 0);
+              cv::norm(decoded, draw_test_pattern(WIDTH, HEIGHT, SEED), cv::NORM_INF) > 0);
 
   auto captures = events_of_type(events_path_, "capture");
   ASSERT_EQ(captures.size(), 5u);

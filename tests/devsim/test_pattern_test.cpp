@@ -32,14 +32,14 @@ TEST(TestPattern, TinyScreensAreDrawnWithoutOverrun) {
 
 TEST(TestPatternApp, OnlyTheGamePackageRunsAfterItWasLaunched) {
   TestPatternApp app(testing::pattern_options(100, 100, 3, nullptr));
-  EXPECT_FALSE(app.pid_of(kClashPackage));
+  EXPECT_FALSE(app.pid_of(CLASH_PACKAGE));
   app.launch("com.example.other");
   EXPECT_FALSE(app.pid_of("com.example.other"));
-  app.launch(kClashPackage);
-  EXPECT_TRUE(app.pid_of(kClashPackage));
+  app.launch(CLASH_PACKAGE);
+  EXPECT_TRUE(app.pid_of(CLASH_PACKAGE));
   EXPECT_FALSE(app.control("popup"));
   EXPECT_TRUE(app.control("crash-game"));
-  EXPECT_FALSE(app.pid_of(kClashPackage));
+  EXPECT_FALSE(app.pid_of(CLASH_PACKAGE));
 }
 
 TEST(TestPatternApp, RefusesSettingsItDoesNotHave) {

@@ -46,13 +46,13 @@ class TransportPeer {
   void send(const adb::Message& message) { socket_.send_all(adb::encode_message(message, false)); }
   void send_raw(std::string_view bytes) { socket_.send_all(bytes); }
   void connect(std::uint32_t maxdata = 1 << 20) {
-    send({adb::A_CNXN, adb::kVersionSkipChecksum, maxdata, "host::features=shell_v2,cmd"});
+    send({adb::A_CNXN, adb::VERSION_SKIP_CHECKSUM, maxdata, "host::features=shell_v2,cmd"});
   }
 
   Socket& socket() { return socket_; }
 
   Socket socket_;
-  adb::MessageParser parser_{adb::kMaxPayload};
+  adb::MessageParser parser_{adb::MAX_PAYLOAD};
   bool closed_ = false;
 };
 

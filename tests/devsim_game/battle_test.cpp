@@ -72,7 +72,7 @@ TEST_F(BattleTest, UsedUpCardTurnsGreyAndWarnsForAboutASecond) {
   auto refused = g.events_of("drop_refused");
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0]["reason"], "used_up");
-  EXPECT_EQ(refused[0]["warning"], kUsedUpWarning);
+  EXPECT_EQ(refused[0]["warning"], USED_UP_WARNING);
   EXPECT_GT(warning_red_pixels(), 200);
   g.clock().advance(g.options().warning_time + 0.01);
   EXPECT_EQ(warning_red_pixels(), 0);
@@ -90,7 +90,7 @@ TEST_F(BattleTest, RedAreaRefusesTroopsAndHeroesButNotSpells) {
   ASSERT_EQ(refused.size(), 2u);
   EXPECT_EQ(refused[0]["reason"], "red_area");
   EXPECT_EQ(refused[1]["unit"], "barbar_kral");
-  EXPECT_EQ(refused[0]["warning"], kRedAreaWarning);
+  EXPECT_EQ(refused[0]["warning"], RED_AREA_WARNING);
   EXPECT_EQ(card("barbar").left, 40);
   EXPECT_EQ(card("yildirim").left, 2);
   EXPECT_GT(warning_red_pixels(), 200);

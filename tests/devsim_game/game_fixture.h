@@ -77,7 +77,7 @@ class GameFixture {
 
   // Starts the game and lets its loading screen run out.
   void launch_to_home() {
-    game_->launch(kGamePackage);
+    game_->launch(GAME_PACKAGE);
     clock_->advance(options_.load_time + 0.1);
     ASSERT_EQ(screen(), Screen::home);
   }

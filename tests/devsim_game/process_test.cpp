@@ -11,12 +11,12 @@ TEST(GameProcessTest, NotRunningUntilLaunchedThenLoadsForTheLoadTime) {
   GameOptions o;
   o.load_time = 7;
   GameFixture g(o);
-  EXPECT_FALSE(g.game().pid_of(kGamePackage));
+  EXPECT_FALSE(g.game().pid_of(GAME_PACKAGE));
   EXPECT_EQ(g.screen(), Screen::launcher);
   g.game().launch("com.example.other");
-  EXPECT_FALSE(g.game().pid_of(kGamePackage));
-  g.game().launch(kGamePackage);
-  auto pid = g.game().pid_of(kGamePackage);
+  EXPECT_FALSE(g.game().pid_of(GAME_PACKAGE));
+  g.game().launch(GAME_PACKAGE);
+  auto pid = g.game().pid_of(GAME_PACKAGE);
   ASSERT_TRUE(pid);
   EXPECT_FALSE(g.game().pid_of("com.example.other"));
   EXPECT_EQ(g.screen(), Screen::loading);
@@ -26,8 +26,8 @@ TEST(GameProcessTest, NotRunningUntilLaunchedThenLoadsForTheLoadTime) {
   g.clock().advance(0.2);
   EXPECT_EQ(g.screen(), Screen::home);
   EXPECT_GE(g.score_of("saldir_ana"), 0.75);
-  g.game().launch(kGamePackage);
-  EXPECT_EQ(g.game().pid_of(kGamePackage), pid) << "a second launch keeps the process";
+  g.game().launch(GAME_PACKAGE);
+  EXPECT_EQ(g.game().pid_of(GAME_PACKAGE), pid) << "a second launch keeps the process";
 }
 
 TEST(GameProcessTest, LauncherIconStartsTheGameToo) {
@@ -35,13 +35,13 @@ TEST(GameProcessTest, LauncherIconStartsTheGameToo) {
   const Layout& L = g.game().layout();
   g.game().tap(centre_of(L.game_icon).x, centre_of(L.game_icon).y);
   EXPECT_EQ(g.screen(), Screen::loading);
-  EXPECT_TRUE(g.game().pid_of(kGamePackage));
+  EXPECT_TRUE(g.game().pid_of(GAME_PACKAGE));
 }
 
 TEST(GameProcessTest, CrashEndsTheProcessAndAnyBattle) {
   GameFixture g;
   g.launch_to_home();
-  int first_pid = *g.game().pid_of(kGamePackage);
+  int first_pid = *g.game().pid_of(GAME_PACKAGE);
   g.tap_template("saldir_ana");
   g.tap_template("eslesme_bul");
   g.tap_template("saldir_rakip");
@@ -49,7 +49,7 @@ TEST(GameProcessTest, CrashEndsTheProcessAndAnyBattle) {
   g.tap_template("askerler/barbar");
   g.game().tap(300, 500);
   EXPECT_TRUE(g.game().control("crash-game"));
-  EXPECT_FALSE(g.game().pid_of(kGamePackage));
+  EXPECT_FALSE(g.game().pid_of(GAME_PACKAGE));
   EXPECT_EQ(g.screen(), Screen::launcher);
   EXPECT_LT(g.score_of("savasi_bitir"), 0.55);
   auto ended = g.events_of("battle_ended");
@@ -58,7 +58,7 @@ TEST(GameProcessTest, CrashEndsTheProcessAndAnyBattle) {
   EXPECT_EQ(g.events_of("game_crashed").size(), 1u);
   EXPECT_TRUE(g.game().control("crash-game")) << "crashing a stopped game is harmless";
   g.launch_to_home();
-  EXPECT_NE(*g.game().pid_of(kGamePackage), first_pid);
+  EXPECT_NE(*g.game().pid_of(GAME_PACKAGE), first_pid);
 }
 
 TEST(GameProcessTest, PopupCoversTheScreenUntilTappedAway) {

@@ -107,7 +107,7 @@ TEST_P(RoadTest, WallsAddedWhileTheGoldPriceIsWhiteThenPaid) {
   g.game().tap(row->x, row->y);
   g.tap_template("daha_fazlasini_yukselt");
   cv::Point add = g.tap_template("duvar_ekle");  // 2 selected
-  cv::Point gold(add.x + Layout::kGoldPayOffset, add.y);
+  cv::Point gold(add.x + Layout::GOLD_PAY_OFFSET, add.y);
   while (white_pixels(g.frame(), gold) > 0) g.game().tap(add.x, add.y);
   EXPECT_EQ(g.game().state().walls.selected, 8) << "the eighth wall turned the price orange";
   g.tap_template("duvar_cikar");
@@ -148,7 +148,7 @@ TEST(WallDialogTest, PaymentOverCapacityShowsTheRedWarningAndNoConfirm) {
   g.tap_template("daha_fazlasini_yukselt");
   for (int i = 0; i < 2; ++i) g.tap_template("duvar_ekle");
   cv::Point add = centre_of(L.duvar_ekle);
-  g.game().tap(add.x + Layout::kGoldPayOffset, add.y);
+  g.game().tap(add.x + Layout::GOLD_PAY_OFFSET, add.y);
   EXPECT_EQ(g.screen(), Screen::wall_dialog);
   cv::Mat hsv, lo, hi;
   cv::cvtColor(g.frame()(L.capacity_band), hsv, cv::COLOR_BGR2HSV);

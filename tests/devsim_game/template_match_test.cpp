@@ -13,7 +13,7 @@
 namespace devsim::game::testing {
 namespace {
 
-const std::map<std::string, double> kThresholds = {
+const std::map<std::string, double> THRESHOLDS = {
     {"saldir_ana", 0.75},  {"eslesme_bul", 0.75},   {"saldir_rakip", 0.75},
     {"ileri", 0.65},       {"savasi_bitir", 0.55},  {"teslim_ol", 0.62},
     {"tamam_onay", 0.75},  {"tamam", 0.75},         {"eve_don", 0.75},
@@ -22,7 +22,7 @@ const std::map<std::string, double> kThresholds = {
 };
 
 // The screens on which each button shows (a dialog's veil leaves what is under it visible).
-const std::map<std::string, std::set<std::string>> kShownOn = {
+const std::map<std::string, std::set<std::string>> SHOWN_ON = {
     {"saldir_ana", {"home", "popup"}},
     {"guclendir", {"home", "popup"}},
     {"eslesme_bul", {"match_menu"}},
@@ -71,7 +71,7 @@ const Rendered& rendered(cv::Size size) {
   return cache.emplace(key, std::move(r)).first->second;
 }
 
-constexpr int kCuts = 25;  // 15 buttons and 10 unit cards
+constexpr int CUTS = 25;  // 15 buttons and 10 unit cards
 
 class TemplateMatchTest : public ::testing::TestWithParam<cv::Size> {};
 
@@ -81,7 +81,7 @@ class TemplateMatchTest : public ::testing::TestWithParam<cv::Size> {};
 TEST_P(TemplateMatchTest, EachTemplateMatchesOnlyWhereItsElementIsShown) {
   const cv::Size size = GetParam();
   const Rendered& r = rendered(size);
-  ASSERT_EQ(static_cast<int>(r.cuts.size()), kCuts);
+  ASSERT_EQ(static_cast<int>(r.cuts.size()), CUTS);
 
   struct Loaded {
     const TemplateCut* cut;
@@ -95,16 +95,16 @@ TEST_P(TemplateMatchTest, EachTemplateMatchesOnlyWhereItsElementIsShown) {
     const std::string rel = is_card ? cut.folder + "/" + cut.name : cut.name;
     cv::Mat templ = load_template(size.width, size.height, rel);
     ASSERT_EQ(templ.size(), cut.rect.size()) << rel;
-    templates.push_back({&cut, rel, templ, is_card ? 0.75 : kThresholds.at(cut.name)});
+    templates.push_back({&cut, rel, templ, is_card ? 0.75 : THRESHOLDS.at(cut.name)});
   }
 
-  ravelin::TemplateSearcher searcher({1, static_cast<std::size_t>(kCuts), 1});
+  ravelin::TemplateSearcher searcher({1, static_cast<std::size_t>(CUTS), 1});
   for (const ScreenSample& s : r.samples) {
     const cv::Mat& frame = r.frames.at(s.name);
     for (const Loaded& t : templates) {
       const TemplateCut& cut = *t.cut;
       const bool shown =
-          cut.folder.empty() ? kShownOn.at(cut.name).count(s.name) > 0 : card_shown(s, cut.name);
+          cut.folder.empty() ? SHOWN_ON.at(cut.name).count(s.name) > 0 : card_shown(s, cut.name);
       const ravelin::TemplateMatch m = searcher.best_match(frame, t.image);
       if (shown) {
         EXPECT_GE(m.score, t.threshold) << t.rel << " on " << s.name;
@@ -131,14 +131,14 @@ TEST(TemplateCutsTest, EveryButtonTemplateIsCut) {
   for (const TemplateCut& cut : rendered({1280, 720}).cuts) {
     if (cut.folder.empty()) buttons.insert(cut.name);
   }
-  EXPECT_EQ(buttons.size(), kThresholds.size());
-  for (const auto& [name, threshold] : kThresholds) EXPECT_TRUE(buttons.count(name)) << name;
+  EXPECT_EQ(buttons.size(), THRESHOLDS.size());
+  for (const auto& [name, threshold] : THRESHOLDS) EXPECT_TRUE(buttons.count(name)) << name;
 }
 
 TEST(TemplateExportTest, WritesEveryButtonAndSomeCardsOfEachKind) {
   auto dir = scratch_dir("export-check");
   export_templates(dir.string(), 1280, 720);
-  for (const auto& [name, threshold] : kThresholds) {
+  for (const auto& [name, threshold] : THRESHOLDS) {
     EXPECT_TRUE(std::filesystem::exists(dir / "images_adb" / (name + ".png"))) << name;
   }
   for (const char* rel :

@@ -14,7 +14,7 @@ using testing::noise_image;
 using testing::opencv_best_match;
 using testing::paste;
 
-const cv::Size kFrameSize(320, 240);
+const cv::Size FRAME_SIZE(320, 240);
 
 void expect_same_as_opencv(TemplateSearcher& searcher, const cv::Mat& frame, const cv::Mat& templ) {
   const TemplateMatch expected = opencv_best_match(frame, templ);
@@ -29,7 +29,7 @@ cv::Mat grainy_cut(const cv::Mat& frame, cv::Rect cut, std::uint64_t seed) {
 }
 
 TEST(SearcherCache, SeveralTemplatesOnOneFrameTransformTheFrameOnce) {
-  const cv::Mat frame = noise_image(kFrameSize, 1);
+  const cv::Mat frame = noise_image(FRAME_SIZE, 1);
   TemplateSearcher searcher;
   for (const cv::Rect cut :
        {cv::Rect(10, 10, 20, 20), cv::Rect(200, 100, 35, 12), cv::Rect(290, 200, 30, 40)}) {
@@ -50,7 +50,7 @@ struct InPlaceChange {
 class NewPixelsInTheSameBuffer : public ::testing::TestWithParam<InPlaceChange> {};
 
 TEST_P(NewPixelsInTheSameBuffer, AreSearchedAsANewFrame) {
-  cv::Mat frame = noise_image(kFrameSize, 3);
+  cv::Mat frame = noise_image(FRAME_SIZE, 3);
   const cv::Mat templ = noise_image({24, 18}, 4);
   paste(frame, templ, {100, 60});
   const uchar* address = frame.data;
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InPlaceChange{"template_moved",
                       [](cv::Mat& frame) {
-                        cv::Mat moved = noise_image(kFrameSize, 5);
+                        cv::Mat moved = noise_image(FRAME_SIZE, 5);
                         paste(moved, frame(cv::Rect(100, 60, 24, 18)).clone(), {7, 200});
                         moved.copyTo(frame);
                       }},
@@ -80,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceChange{"one_pixel_in_the_last_row",
                       [](cv::Mat& frame) {
                         uchar& green =
-                            frame.at<cv::Vec3b>(kFrameSize.height - 1, kFrameSize.width - 1)[1];
+                            frame.at<cv::Vec3b>(FRAME_SIZE.height - 1, FRAME_SIZE.width - 1)[1];
                         green = static_cast<uchar>(green ^ 1);
                       }}),
     [](const ::testing::TestParamInfo<InPlaceChange>& param) { return param.param.name; });
 
 TEST(SearcherCache, ATemplateReplacedInItsBufferIsTransformedAgain) {
-  const cv::Mat frame = noise_image(kFrameSize, 6);
+  const cv::Mat frame = noise_image(FRAME_SIZE, 6);
   cv::Mat templ = grainy_cut(frame, {50, 50, 30, 20}, 7);
   TemplateSearcher searcher;
   ASSERT_EQ(searcher.best_match(frame, templ).top_left, cv::Point(50, 50));
@@ -114,7 +114,7 @@ TEST(SearcherCache, ATemplateSpectrumServesOnlyFramesOfTheSamePaddedSize) {
 }
 
 TEST(SearcherCache, KeepsTheMostRecentTemplates) {
-  const cv::Mat frame = noise_image(kFrameSize, 11);
+  const cv::Mat frame = noise_image(FRAME_SIZE, 11);
   std::vector<cv::Mat> templs;
   for (int i = 0; i < 3; ++i) templs.push_back(grainy_cut(frame, {40 * i, 30, 20, 20}, 12));
   TemplateSearcher searcher({.frames = 1, .templates = 2, .idle_buffers = 1});
@@ -137,16 +137,16 @@ std::size_t spectrum_bytes(cv::Size frame) {
 TEST(SearcherCache, MemoryStaysWithinTheLimits) {
   const TemplateSearcherLimits limits{.frames = 2, .templates = 3, .idle_buffers = 1};
   const cv::Size templ_size(20, 20);
-  const std::size_t frame_entry = 3 * spectrum_bytes(kFrameSize) + kFrameSize.area() * 3;
-  const std::size_t templ_entry = 3 * spectrum_bytes(kFrameSize) + templ_size.area() * 3;
-  const std::size_t work_buffer = 2 * spectrum_bytes(kFrameSize);
+  const std::size_t frame_entry = 3 * spectrum_bytes(FRAME_SIZE) + FRAME_SIZE.area() * 3;
+  const std::size_t templ_entry = 3 * spectrum_bytes(FRAME_SIZE) + templ_size.area() * 3;
+  const std::size_t work_buffer = 2 * spectrum_bytes(FRAME_SIZE);
   const std::size_t bound =
       limits.frames * frame_entry + limits.templates * templ_entry + work_buffer;
 
   TemplateSearcher searcher(limits);
   for (int round = 0; round < 4; ++round) {
     for (int i = 0; i < 5; ++i) {
-      const cv::Mat frame = noise_image(kFrameSize, static_cast<std::uint64_t>(20 + round * 5 + i));
+      const cv::Mat frame = noise_image(FRAME_SIZE, static_cast<std::uint64_t>(20 + round * 5 + i));
       searcher.best_match(frame, noise_image(templ_size, static_cast<std::uint64_t>(40 + i)));
     }
   }
@@ -158,7 +158,7 @@ TEST(SearcherCache, MemoryStaysWithinTheLimits) {
 }
 
 TEST(SearcherCache, WithoutCachesTheResultsAreTheSameAndNothingIsHeld) {
-  const cv::Mat frame = noise_image(kFrameSize, 13);
+  const cv::Mat frame = noise_image(FRAME_SIZE, 13);
   TemplateSearcher searcher({.frames = 0, .templates = 0, .idle_buffers = 0});
   for (int i = 0; i < 3; ++i) {
     expect_same_as_opencv(searcher, frame, grainy_cut(frame, {30 + 50 * i, 90, 25, 25}, 14));

@@ -27,12 +27,12 @@ TEST(SearcherThreads, ConcurrentSearchesGiveTheSingleThreadedResults) {
   }
 
   TemplateSearcher searcher({.frames = 1, .templates = 2, .idle_buffers = 1});
-  constexpr int kThreads = 4, kSearches = 12;
-  std::vector<std::vector<TemplateMatch>> found(kThreads);
+  constexpr int THREADS = 4, SEARCHES = 12;
+  std::vector<std::vector<TemplateMatch>> found(THREADS);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&, t] {
-      for (int s = 0; s < kSearches; ++s) {
+      for (int s = 0; s < SEARCHES; ++s) {
         const auto turn = static_cast<std::size_t>(t + s);
         found[t].push_back(searcher.best_match(frames[turn % 3], templs[(turn / 3 + t) % 4]));
       }
@@ -40,8 +40,8 @@ TEST(SearcherThreads, ConcurrentSearchesGiveTheSingleThreadedResults) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  for (int t = 0; t < kThreads; ++t) {
-    for (int s = 0; s < kSearches; ++s) {
+  for (int t = 0; t < THREADS; ++t) {
+    for (int s = 0; s < SEARCHES; ++s) {
       const auto turn = static_cast<std::size_t>(t + s);
       const TemplateMatch& want = expected[turn % 3][(turn / 3 + t) % 4];
       SCOPED_TRACE(::testing::Message() << "thread " << t << " search " << s);
@@ -50,8 +50,8 @@ TEST(SearcherThreads, ConcurrentSearchesGiveTheSingleThreadedResults) {
     }
   }
   const TemplateSearcherStats stats = searcher.stats();
-  EXPECT_EQ(stats.frame_hits + stats.frame_misses, std::size_t{kThreads * kSearches});
-  EXPECT_EQ(stats.template_hits + stats.template_misses, std::size_t{kThreads * kSearches});
+  EXPECT_EQ(stats.frame_hits + stats.frame_misses, std::size_t{THREADS * SEARCHES});
+  EXPECT_EQ(stats.template_hits + stats.template_misses, std::size_t{THREADS * SEARCHES});
 }
 
 }  // namespace
