@@ -140,7 +140,8 @@ class RavelinAdb {
   // --- run loop -----------------------------------------------------------------------------
   // Blocks for the whole bot run.
   void run();
-  void _run_with(const RunLoopSteps& steps);
+  // The same loop over other steps: the seam the run loop's tests drive it through.
+  void run_with(const RunLoopSteps& steps);
   // Any thread; returns at once.
   void stop();
   // Any thread, any time; each counter read once.

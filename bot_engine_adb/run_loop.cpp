@@ -17,12 +17,12 @@ constexpr double RECONNECT_PAUSE = 10;
 }  // namespace
 
 void RavelinAdb::run() {
-  _run_with({[this] { return attack_cycle(); }, [this] { upgrade_walls(); },
-             [this] { return bridge->_reconnect(); },
-             [this] { return restart_bluestacks_and_wait(); }});
+  run_with({[this] { return attack_cycle(); }, [this] { upgrade_walls(); },
+            [this] { return bridge->_reconnect(); },
+            [this] { return restart_bluestacks_and_wait(); }});
 }
 
-void RavelinAdb::_run_with(const RunLoopSteps& steps) {
+void RavelinAdb::run_with(const RunLoopSteps& steps) {
   running = true;
   battle_count = 0;
   log(RULE);

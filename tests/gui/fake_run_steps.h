@@ -148,7 +148,7 @@ class FakeRunSteps final : public RunSteps {
       return true;
     };
     try {
-      engine._run_with(steps);
+      engine.run_with(steps);
     } catch (...) {
       count_run_end();
       throw;

@@ -100,7 +100,7 @@ struct BannerCase {
 TEST_F(RunLoopTest, BannerShowsTheSettingsAndSonsuzForNoLimit) {
   for (const BannerCase& c :
        std::vector<BannerCase>{{0, "🔄 Tekrar: Sonsuz"}, {-2, "🔄 Tekrar: -2"}, {3, "🔄 Tekrar: 3"}}) {
-    engine_with(c.repeat)._run_with(steps());
+    engine_with(c.repeat).run_with(steps());
     const std::vector<std::string> lines = logged();
     ASSERT_GE(lines.size(), 9U);
     EXPECT_THAT(
@@ -114,7 +114,7 @@ TEST_F(RunLoopTest, BannerShowsTheSettingsAndSonsuzForNoLimit) {
 TEST_F(RunLoopTest, RepeatLimitEndsAfterThreeWins) {
   script = {Cycle::win, Cycle::win, Cycle::win, Cycle::win};
   for (int s : {2, 3, 1}) random->push_int(s);
-  engine_with(3)._run_with(steps());
+  engine_with(3).run_with(steps());
 
   EXPECT_EQ(cycles, 3);
   EXPECT_THAT(after_banner(),
@@ -131,7 +131,7 @@ TEST_F(RunLoopTest, RepeatLimitEndsAfterThreeWins) {
 
 TEST_F(RunLoopTest, FailedCyclesDoNotCountTowardsTheLimit) {
   script = {Cycle::win, Cycle::loss, Cycle::win, Cycle::win};
-  engine_with(3)._run_with(steps());
+  engine_with(3).run_with(steps());
   EXPECT_EQ(cycles, 4);
   EXPECT_EQ(count_lines(FAILED_PAUSE), 1U);
   EXPECT_EQ(clock->sleeps(), (std::vector<double>{1, 3, 1, 1, 1}));
@@ -144,7 +144,7 @@ TEST_F(RunLoopTest, BattleCountStartsAtZeroAndLootTotalsAreKept) {
   engine->total_gold = 500;
   engine->repeat_count = 1;
   script = {Cycle::win};
-  engine->_run_with(steps());
+  engine->run_with(steps());
   EXPECT_EQ(engine->battle_count, 1);
   EXPECT_EQ(engine->total_gold, 500);
 }
@@ -163,7 +163,7 @@ class RunLoopWallTest : public RunLoopTest, public ::testing::WithParamInterface
 TEST_P(RunLoopWallTest, UpgradesAfterEveryNthWin) {
   const WallCase& c = GetParam();
   script.assign(c.script.begin(), c.script.end());
-  engine_with(c.repeat, c.enabled, c.interval)._run_with(steps());
+  engine_with(c.repeat, c.enabled, c.interval).run_with(steps());
   EXPECT_EQ(upgrades_at, c.upgrades_at);
 }
 
@@ -195,7 +195,7 @@ TEST_F(RunLoopTest, TheTenthBattlesUpgradeComesBeforeTheLimitLine) {
   script.assign(TEN_WINS.begin(), TEN_WINS.end());
   RunLoopSteps s = steps();
   s.upgrade_walls = [this] { engine->log("walls"); };
-  engine_with(10, true, 10)._run_with(s);
+  engine_with(10, true, 10).run_with(s);
   const std::vector<std::string> tail = after_banner();
   ASSERT_GE(tail.size(), 5U);
   EXPECT_THAT(std::vector<std::string>(tail.end() - 5, tail.end()),
@@ -206,7 +206,7 @@ TEST_F(RunLoopTest, TheTenthBattlesUpgradeComesBeforeTheLimitLine) {
 TEST_F(RunLoopTest, EscapedErrorReconnectsAtTheSecondTry) {
   script = {Cycle::error, Cycle::win};
   reconnect_results = {0, 1};
-  engine_with(1)._run_with(steps());
+  engine_with(1).run_with(steps());
   EXPECT_THAT(after_banner(),
               ElementsAre("❌ Bot hatası: device gone", RECOVERING,
                           "⏳ Yeniden bağlanmaya çalışılıyor... (1/6)", RECOVERED,
@@ -231,7 +231,7 @@ TEST_F(RunLoopTest, SixFailedTriesThenTheEmulatorRestart) {
     reconnect_results.assign(c.reconnects.begin(), c.reconnects.end());
     restart_result = c.restart_result;
     cycles = reconnects = restarts = 0;
-    engine_with(1)._run_with(steps());
+    engine_with(1).run_with(steps());
 
     std::vector<std::string> expected{"❌ Bot hatası: device gone", RECOVERING};
     for (int n = 1; n <= 6; ++n)
@@ -254,7 +254,7 @@ TEST_F(RunLoopTest, AnErrorOfTheRestartLeavesRunWithoutTheEndLines) {
   script = {Cycle::error, Cycle::win};
   restart_throws = true;
   engine_with(1);
-  EXPECT_THROW(engine->_run_with(steps()), std::runtime_error);
+  EXPECT_THROW(engine->run_with(steps()), std::runtime_error);
   EXPECT_THAT(logged(), Not(Contains(STOPPED)));
   EXPECT_EQ(cycles, 1);
 }
@@ -264,7 +264,7 @@ TEST_F(RunLoopTest, AnErrorFromTheWallUpgradeIsRecoveredLikeAnyOther) {
   reconnect_results = {1, 1};
   RunLoopSteps s = steps();
   s.upgrade_walls = [] { throw std::runtime_error("walls broke"); };
-  engine_with(2, true, 1)._run_with(s);
+  engine_with(2, true, 1).run_with(s);
   EXPECT_THAT(logged(), Contains("❌ Bot hatası: walls broke"));
   EXPECT_EQ(count_lines(RECOVERED), 2U);
   EXPECT_EQ(cycles, 2);
@@ -278,7 +278,7 @@ TEST_F(RunLoopTest, StopDuringTheCycleEndsAfterTheLoopsPauses) {
     return false;
   };
   random->push_int(2);
-  engine_with(0)._run_with(s);
+  engine_with(0).run_with(s);
   EXPECT_EQ(cycles, 1);
   EXPECT_THAT(after_banner(),
               ElementsAre("⏹ Durdurma sinyali gönderildi...", FAILED_PAUSE,
@@ -293,7 +293,7 @@ TEST_F(RunLoopTest, StopAfterTheCyclesLastLookLetsItsBattleCount) {
     engine->stop();
     return true;
   };
-  engine_with(0, true, 1)._run_with(s);
+  engine_with(0, true, 1).run_with(s);
   EXPECT_EQ(upgrades_at, (std::vector<std::int64_t>{1}));
   EXPECT_THAT(logged(), Contains("📊 Toplam savaş: 1"));
 }
@@ -302,7 +302,7 @@ TEST_F(RunLoopTest, StopBeforeRunHasNoLastingEffect) {
   engine_with(2);
   engine->stop();
   script = {Cycle::win, Cycle::win};
-  engine->_run_with(steps());
+  engine->run_with(steps());
   EXPECT_EQ(cycles, 2);
   EXPECT_THAT(logged(), Contains("✅ 2 savaş tamamlandı! Bot duruyor..."));
 }
@@ -322,7 +322,7 @@ TEST_F(RunLoopTest, StatsCountFromConstructionNotFromRun) {
 
   engine->repeat_count = 2;
   script = {Cycle::win, Cycle::win};
-  engine->_run_with(steps());  // two pauses of 1 s
+  engine->run_with(steps());  // two pauses of 1 s
   stats = engine->get_stats();
   EXPECT_EQ(stats.battles, 2);
   EXPECT_DOUBLE_EQ(stats.elapsed_minutes, 92.0 / 60.0);
@@ -337,7 +337,7 @@ TEST_F(RunLoopTest, StatsAndStopFromAnotherThreadWhileRunning) {
     std::this_thread::yield();
     return true;
   };
-  std::thread worker([&] { engine->_run_with(s); });
+  std::thread worker([&] { engine->run_with(s); });
 
   std::vector<BotStats> seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
