@@ -11,10 +11,11 @@
 
 #include "bot_engine_adb/ravelin_adb.h"
 #include "tests/battle/fake_game.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
 
@@ -73,39 +74,19 @@ class BattleTest : public ::testing::Test {
   // The engine with its run flag set, as the run loop leaves it; the construction's lines and
   // calls are not part of what a test looks at.
   RavelinAdb& make_engine(EngineSettings settings) {
-    engine = std::make_unique<RavelinAdb>(
-        std::move(settings),
-        [this](std::string_view line) {
-          std::lock_guard lock(log_mutex_);
-          log_lines_.emplace_back(line);
-        },
-        make_bridge(), deps());
+    engine =
+        std::make_unique<RavelinAdb>(std::move(settings), log_.callback(), make_bridge(), deps());
     engine->running = true;
     clear_log();
     device->clear_calls();
     return *engine;
   }
 
-  std::vector<std::string> logged() {
-    std::lock_guard lock(log_mutex_);
-    return log_lines_;
-  }
-  void clear_log() {
-    std::lock_guard lock(log_mutex_);
-    log_lines_.clear();
-  }
+  std::vector<std::string> logged() { return log_.lines(); }
+  void clear_log() { log_.clear(); }
   // The lines from the first one equal to `first` on (empty when it was not logged).
-  std::vector<std::string> logged_from(const std::string& first) {
-    const std::vector<std::string> all = logged();
-    for (std::size_t i = 0; i < all.size(); ++i)
-      if (all[i] == first) return {all.begin() + static_cast<std::ptrdiff_t>(i), all.end()};
-    return {};
-  }
-  std::size_t count_lines(const std::string& line) {
-    std::size_t n = 0;
-    for (const std::string& l : logged()) n += l == line ? 1U : 0U;
-    return n;
-  }
+  std::vector<std::string> logged_from(const std::string& first) { return log_.from(first); }
+  std::size_t count_lines(const std::string& line) { return log_.count(line); }
 
   TempFolder program;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -115,8 +96,7 @@ class BattleTest : public ::testing::Test {
   bool player_running = true;
   int player_launches = 0;
   std::unique_ptr<RavelinAdb> engine;
-  std::mutex log_mutex_;
-  std::vector<std::string> log_lines_;
+  LogRecorder log_;
 };
 
 }  // namespace ravelin::testing

@@ -157,7 +157,7 @@ TEST_F(RecoveryTest, EngineWithoutABridgeConnectsThroughTheRecovery) {
   settings.serial = "127.0.0.1:5565";
 
   RavelinAdb bot(
-      settings, [this](std::string_view line) { log_lines_.emplace_back(line); }, nullptr, d);
+      settings, log_.callback(), nullptr, d);
 
   EXPECT_EQ(bot.width, 1600);
   EXPECT_EQ(requested_serials, (std::vector<std::string>{"127.0.0.1:5565", "127.0.0.1:5565"}));
@@ -304,7 +304,7 @@ TEST_F(RecoveryTest, FailedPlayerLaunchPassesOutOfTheRestartBeforeAnyWait) {
   EngineDeps d = deps();
   d.emulator.start = [] { throw std::runtime_error("HD-Player.exe bulunamadı"); };
   RavelinAdb bot(
-      settings_with({}), [this](std::string_view line) { log_lines_.emplace_back(line); },
+      settings_with({}), log_.callback(),
       make_bridge(), d);
   player_running = false;
 

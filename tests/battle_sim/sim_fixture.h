@@ -17,6 +17,7 @@
 #include "platform/scaled_clock.h"
 #include "tests/adb_host_client/private_server/devsim_process.h"
 #include "tests/adb_host_client/private_server/private_adb_server.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
@@ -80,12 +81,7 @@ class BattleSimTest : public ::testing::Test {
     return d;
   }
 
-  LogCallback log_callback() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(log_mutex_);
-      log_lines_.emplace_back(line);
-    };
-  }
+  LogCallback log_callback() { return log_.callback(); }
 
   std::unique_ptr<RavelinAdb> make_engine(EngineSettings settings = battle_settings()) {
     auto engine =
@@ -94,14 +90,9 @@ class BattleSimTest : public ::testing::Test {
     return engine;
   }
 
-  std::vector<std::string> logged() {
-    std::lock_guard lock(log_mutex_);
-    return log_lines_;
-  }
+  std::vector<std::string> logged() { return log_.lines(); }
   std::size_t count_lines_starting(const std::string& prefix) {
-    std::size_t n = 0;
-    for (const std::string& line : logged()) n += line.rfind(prefix, 0) == 0 ? 1U : 0U;
-    return n;
+    return log_.count_starting(prefix);
   }
 
   bool game_running_at_start_ = true;
@@ -109,8 +100,7 @@ class BattleSimTest : public ::testing::Test {
   std::shared_ptr<Clock> clock_ = std::make_shared<ScaledClock>(system_clock(), SPEED);
   std::unique_ptr<PrivateAdbServer> server_;
   std::unique_ptr<DevsimProcess> devsim_;
-  std::mutex log_mutex_;
-  std::vector<std::string> log_lines_;
+  LogRecorder log_;
 };
 
 // Loot of one event as the engine's totals count it.

@@ -12,6 +12,7 @@
 #include "bot_engine_adb/ravelin_adb.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/scripted_ocr.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/temp_folder.h"
@@ -50,31 +51,19 @@ class EngineTest : public ::testing::Test {
   }
 
   std::unique_ptr<RavelinAdb> make_engine(EngineSettings settings, bool real_ocr = false) {
-    return std::make_unique<RavelinAdb>(
-        std::move(settings),
-        [this](std::string_view line) {
-          std::lock_guard lock(lines_mutex);
-          lines.emplace_back(line);
-        },
-        make_bridge(), deps(real_ocr));
+    return std::make_unique<RavelinAdb>(std::move(settings), log_.callback(), make_bridge(),
+                                        deps(real_ocr));
   }
 
-  std::vector<std::string> logged() {
-    std::lock_guard lock(lines_mutex);
-    return lines;
-  }
-  void clear_log() {
-    std::lock_guard lock(lines_mutex);
-    lines.clear();
-  }
+  std::vector<std::string> logged() { return log_.lines(); }
+  void clear_log() { log_.clear(); }
 
   TempFolder program;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
   std::shared_ptr<ScriptedOcr> ocr = std::make_shared<ScriptedOcr>();
   std::shared_ptr<FakeAdbState> device = std::make_shared<FakeAdbState>();
-  std::mutex lines_mutex;
-  std::vector<std::string> lines;
+  LogRecorder log_;
 };
 
 }  // namespace ravelin::testing

@@ -20,6 +20,7 @@
 #include "gui_adb/run_control/log_lines.h"
 #include "gui_adb/run_control/stop_signal.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace ravelin::run_control {
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ravelin::testing::FakeClock;
+using ravelin::testing::LogRecorder;
 using ravelin::testing::TempFolder;
 
 // Counts calls and lets the test wait for them.
@@ -166,25 +168,12 @@ class HeadlessRunTest : public ::testing::Test {
   }
   static int closed_port() { return 1; }  // privileged and unused: refused at once
 
-  LogCallback log() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    };
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  bool has_line(const std::string& line) {
-    for (const std::string& l : lines())
-      if (l == line) return true;
-    return false;
-  }
+  LogCallback log() { return log_.callback(); }
+  std::vector<std::string> lines() { return log_.lines(); }
+  bool has_line(const std::string& line) { return log_.has(line); }
 
   TempFolder folder_;
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
+  LogRecorder log_;
 };
 
 TEST_F(HeadlessRunTest, AFailedConnectionEndsWithItsLineAndStatusOne) {
@@ -207,7 +196,7 @@ TEST_F(HeadlessRunTest, ASettingsErrorEndsBeforeAnyConnection) {
   for (const std::string& l : lines()) EXPECT_EQ(l.find("Bağlantı"), std::string::npos) << l;
 
   std::ofstream(folder_.path() / "config_adb.json") << "{ not json";
-  lines_.clear();
+  log_.clear();
   HeadlessRun broken(environment(clock), std::nullopt, log());
   EXPECT_EQ(broken.run(), 1);
   ASSERT_EQ(lines().size(), 1U);

@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/ravelin_adb.h"
-#include "tests/support/temp_folder.h"
 #include "tests/runloop/wall_game.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
 
@@ -45,11 +46,7 @@ class EngineTest : public ::testing::Test {
     deps.emulator.is_running = [] { return true; };
     deps.emulator.start = [] {};
     engine = std::make_unique<RavelinAdb>(
-        std::move(settings),
-        [this](std::string_view line) {
-          std::lock_guard lock(log_mutex_);
-          log_lines_.emplace_back(line);
-        },
+        std::move(settings), log_.callback(),
         std::make_unique<AdbBridge>(std::make_unique<FakeAdbClient>(device), WALL_SERIAL,
                                     BridgeDeps{clock, std::make_shared<CentredTaps>()}),
         deps);
@@ -58,20 +55,10 @@ class EngineTest : public ::testing::Test {
     return *engine;
   }
 
-  std::vector<std::string> logged() {
-    std::lock_guard lock(log_mutex_);
-    return log_lines_;
-  }
-  void clear_log() {
-    std::lock_guard lock(log_mutex_);
-    log_lines_.clear();
-  }
-  std::size_t count_lines(const std::string& line) {
-    std::size_t n = 0;
-    for (const std::string& l : logged()) n += l == line ? 1U : 0U;
-    return n;
-  }
-  bool has_line(const std::string& line) { return count_lines(line) > 0; }
+  std::vector<std::string> logged() { return log_.lines(); }
+  void clear_log() { log_.clear(); }
+  std::size_t count_lines(const std::string& line) { return log_.count(line); }
+  bool has_line(const std::string& line) { return log_.has(line); }
 
   TempFolder program;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -79,8 +66,7 @@ class EngineTest : public ::testing::Test {
   std::shared_ptr<FakeAdbState> device = std::make_shared<FakeAdbState>();
   std::shared_ptr<WallGame> game;
   std::unique_ptr<RavelinAdb> engine;
-  std::mutex log_mutex_;
-  std::vector<std::string> log_lines_;
+  LogRecorder log_;
 };
 
 }  // namespace ravelin::testing
