@@ -1,26 +1,22 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything in it, and two
 // small file helpers.
-#include <atomic>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 namespace ravelin::testing {
 
 class TempFolder {
  public:
   TempFolder() {
-    static std::atomic<int> counter{0};
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() /
-            ("ravelin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-             std::to_string(seed()));
-    std::filesystem::create_directories(path_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "ravelin-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -30,19 +26,24 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
 
  private:
   std::filesystem::path path_;
 };
 
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+// Replaces the file whole, creating its folders as needed; throws when it cannot be written.
+inline void write_file(const std::filesystem::path& file, const std::string& bytes) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+// The file's bytes, or "<missing>" when there is no such regular file.
+inline std::string read_file(const std::filesystem::path& file) {
+  if (!std::filesystem::is_regular_file(file)) return "<missing>";
+  std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

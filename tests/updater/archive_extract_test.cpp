@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using testing::file_entry;
 using testing::folder_entry;
 using ::testing::HasSubstr;
-using testing::read_text;
+using testing::read_file;
 using testing::symlink_entry;
 using testing::TempFolder;
 using testing::tree_of;
@@ -68,7 +68,7 @@ TEST_P(HostileNames, LandInsideTheExtractionFolder) {
   expected.insert(landed);
   EXPECT_EQ(tree_of(out()), expected);
   if (!folder) {
-    EXPECT_EQ(read_text(out() / landed), "payload");
+    EXPECT_EQ(read_file(out() / landed), "payload");
   }
   EXPECT_EQ(outside_of_out(), (std::set<std::string>{"a/", "a/b/", "update.zip"}));
 }
@@ -101,8 +101,8 @@ TEST_F(ExtractTest, NestedFilesAndEmptyFoldersAreWrittenWithTheirContents) {
   EXPECT_EQ(tree_of(out()),
             (std::set<std::string>{"images_adb/", "images_adb/askerler/",
                                    "images_adb/askerler/barbar.png", "empty/", "Ravelin.exe"}));
-  EXPECT_EQ(read_text(out() / "Ravelin.exe"), std::string(200000, 'R'));
-  EXPECT_EQ(read_text(out() / "images_adb/askerler/barbar.png"), "png");
+  EXPECT_EQ(read_file(out() / "Ravelin.exe"), std::string(200000, 'R'));
+  EXPECT_EQ(read_file(out() / "images_adb/askerler/barbar.png"), "png");
 }
 
 TEST_F(ExtractTest, SymbolicLinksAreSkipped) {
@@ -126,8 +126,8 @@ TEST_F(ExtractTest, NamesThatCollideAfterCleaningLeaveTheLaterEntry) {
   extract({file_entry("a/x", "first"), file_entry("a\\x", "second"), file_entry("b/y.", "third"),
            file_entry("b/y", "fourth")});
   EXPECT_EQ(tree_of(out()), (std::set<std::string>{"a/", "a/x", "b/", "b/y"}));
-  EXPECT_EQ(read_text(out() / "a/x"), "second");
-  EXPECT_EQ(read_text(out() / "b/y"), "fourth");
+  EXPECT_EQ(read_file(out() / "a/x"), "second");
+  EXPECT_EQ(read_file(out() / "b/y"), "fourth");
 }
 
 TEST_F(ExtractTest, FolderEntriesThatCleanToNothingAreTheFolderItself) {
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExtractTest, MissingOrNonZipArchiveFails) {
   EXPECT_THROW(extract_archive(archive(), out()), ExtractionError);
-  testing::write_text(archive(), "this is not a zip archive at all");
+  testing::write_file(archive(), "this is not a zip archive at all");
   try {
     extract_archive(archive(), out());
     FAIL() << "extraction succeeded";

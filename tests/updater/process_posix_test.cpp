@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using testing::read_text;
+using testing::read_file;
 using testing::TempFolder;
-using testing::write_text;
+using testing::write_file;
 
 constexpr auto DEADLINE = std::chrono::seconds(10);
 
@@ -116,7 +116,7 @@ TEST(StartDetached, RunsTheProgramWithoutArgumentsInItsFolderAndOwnSession) {
   const fs::path folder = temp / "kurulum klasörü";
   const fs::path record = temp / "record.txt";
   const fs::path program = folder / "Ravelin";
-  write_text(program, "#!/bin/sh\n{ pwd; echo \"$#\"; echo $$; cat /proc/$$/stat; } > '" +
+  write_file(program, "#!/bin/sh\n{ pwd; echo \"$#\"; echo $$; cat /proc/$$/stat; } > '" +
                           record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '" +
                           record.string() + "'\n");
   fs::permissions(program, static_cast<fs::perms>(0755), fs::perm_options::replace);
@@ -124,7 +124,7 @@ TEST(StartDetached, RunsTheProgramWithoutArgumentsInItsFolderAndOwnSession) {
   start_detached(program, folder);
 
   ASSERT_TRUE(eventually([&] { return fs::exists(record); }));
-  std::istringstream lines(read_text(record));
+  std::istringstream lines(read_file(record));
   std::string working_folder, argument_count, pid, stat_line;
   std::getline(lines, working_folder);
   std::getline(lines, argument_count);
@@ -138,7 +138,7 @@ TEST(StartDetached, RunsTheProgramWithoutArgumentsInItsFolderAndOwnSession) {
 TEST(StartDetached, FailsWithTheReasonWhenTheProgramCannotStart) {
   TempFolder temp;
   const fs::path not_executable = temp / "Ravelin";
-  write_text(not_executable, "just text");
+  write_file(not_executable, "just text");
   fs::permissions(not_executable, static_cast<fs::perms>(0644), fs::perm_options::replace);
   struct Case {
     fs::path program;

@@ -20,10 +20,10 @@ using testing::file_entry;
 using testing::folder_entry;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::read_text;
+using testing::read_file;
 using testing::TempFolder;
 using testing::tree_of;
-using testing::write_text;
+using testing::write_file;
 using testing::write_zip;
 
 class RunUpdaterTest : public ::testing::Test {
@@ -72,9 +72,9 @@ TEST_F(RunUpdaterTest, FewerThanTwoArgumentsPrintUsageAndTouchNothing) {
 }
 
 TEST_F(RunUpdaterTest, InstallsTheArchiveCleansUpAndStartsRavelinInItsFolder) {
-  write_text(install() / "Ravelin", "old");
-  write_text(install() / "config_adb.json", "{\"user\": 1}");
-  write_text(install() / "user_notes.txt", "mine");
+  write_file(install() / "Ravelin", "old");
+  write_file(install() / "config_adb.json", "{\"user\": 1}");
+  write_file(install() / "user_notes.txt", "mine");
   write_zip(
       archive(),
       {file_entry("Ravelin", "new"), file_entry("config_adb.json", "{}"),
@@ -90,10 +90,10 @@ TEST_F(RunUpdaterTest, InstallsTheArchiveCleansUpAndStartsRavelinInItsFolder) {
             (std::set<std::string>{"Ravelin", "config_adb.json", "user_notes.txt", "images_adb/",
                                    "images_adb/askerler/", "images_adb/askerler/barbar.png",
                                    "images_adb/config_adb.json", "images_adb/buyuler/"}));
-  EXPECT_EQ(read_text(install() / "Ravelin"), "new");
-  EXPECT_EQ(read_text(install() / "config_adb.json"), "{\"user\": 1}");
-  EXPECT_EQ(read_text(install() / "images_adb/config_adb.json"), "nested");
-  EXPECT_EQ(read_text(install() / "user_notes.txt"), "mine");
+  EXPECT_EQ(read_file(install() / "Ravelin"), "new");
+  EXPECT_EQ(read_file(install() / "config_adb.json"), "{\"user\": 1}");
+  EXPECT_EQ(read_file(install() / "images_adb/config_adb.json"), "nested");
+  EXPECT_EQ(read_file(install() / "user_notes.txt"), "mine");
   expect_cleaned_up();
   EXPECT_THAT(fake_.queried_names, ElementsAre("Ravelin", "Ravelin", "Ravelin"));
   // Two polls, then the one-second pause before anything is touched.
@@ -108,19 +108,19 @@ TEST_F(RunUpdaterTest, RavelinStillRunningAtTheDeadlineDoesNotStopTheInstall) {
   fake_.then_answer = true;
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(fake_.elapsed, milliseconds(16000));
-  EXPECT_EQ(read_text(install() / "x.dll"), "x");
+  EXPECT_EQ(read_file(install() / "x.dll"), "x");
   EXPECT_EQ(fake_.starts.size(), 1u);
 }
 
 TEST_F(RunUpdaterTest, StaleExtractionFolderIsRemovedFirst) {
-  write_text(extracted() / "old_only.dll", "stale");
-  write_text(extracted() / "x.dll", "stale");
+  write_file(extracted() / "old_only.dll", "stale");
+  write_file(extracted() / "x.dll", "stale");
   write_zip(archive(), {file_entry("x.dll", "fresh")});
 
   EXPECT_EQ(run(), 0);
 
   EXPECT_FALSE(fs::exists(install() / "old_only.dll"));
-  EXPECT_EQ(read_text(install() / "x.dll"), "fresh");
+  EXPECT_EQ(read_file(install() / "x.dll"), "fresh");
   expect_cleaned_up();
 }
 
@@ -128,9 +128,9 @@ TEST_F(RunUpdaterTest, HostileNamesAreInstalledInsideTheInstallationFolder) {
   write_zip(archive(), {file_entry("../escaped.dll", "a"), file_entry("/abs.dll", "b"),
                         file_entry("C:\\Windows\\system.dll", "c")});
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(read_text(install() / "escaped.dll"), "a");
-  EXPECT_EQ(read_text(install() / "abs.dll"), "b");
-  EXPECT_EQ(read_text(install() / "Windows/system.dll"), "c");
+  EXPECT_EQ(read_file(install() / "escaped.dll"), "a");
+  EXPECT_EQ(read_file(install() / "abs.dll"), "b");
+  EXPECT_EQ(read_file(install() / "Windows/system.dll"), "c");
   EXPECT_EQ(tree_of(temp_.path()),
             (std::set<std::string>{"Kurulum Klasörü/", "Kurulum Klasörü/escaped.dll",
                                    "Kurulum Klasörü/abs.dll", "Kurulum Klasörü/Windows/",
@@ -147,7 +147,7 @@ class BrokenArchive : public RunUpdaterTest,
                       public ::testing::WithParamInterface<BrokenArchiveCase> {};
 
 TEST_P(BrokenArchive, NothingCopiedCleanedUpNotStartedNonZeroExit) {
-  write_text(install() / "Ravelin", "old");
+  write_file(install() / "Ravelin", "old");
   GetParam().make(archive());
 
   const int status = run();
@@ -157,7 +157,7 @@ TEST_P(BrokenArchive, NothingCopiedCleanedUpNotStartedNonZeroExit) {
   EXPECT_EQ(err.back(), '\n');
   EXPECT_EQ(out, "");
   EXPECT_EQ(tree_of(install()), (std::set<std::string>{"Ravelin"}));
-  EXPECT_EQ(read_text(install() / "Ravelin"), "old");
+  EXPECT_EQ(read_file(install() / "Ravelin"), "old");
   expect_cleaned_up();
   EXPECT_THAT(fake_.starts, IsEmpty());
 }
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenArchive,
     ::testing::Values(BrokenArchiveCase{"Missing", [](const fs::path&) {}, "cannot open archive"},
                       BrokenArchiveCase{"NotAZip",
-                                        [](const fs::path& a) { write_text(a, "plain text"); },
+                                        [](const fs::path& a) { write_file(a, "plain text"); },
                                         "cannot open archive"},
                       BrokenArchiveCase{"DamagedSecondEntry",
                                         [](const fs::path& a) {
@@ -187,14 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.label); });
 
 TEST_F(RunUpdaterTest, TargetFolderThatCannotBeCreatedFailsAfterEarlierCopies) {
-  write_text(install() / "images_adb", "a file in the way");
+  write_file(install() / "images_adb", "a file in the way");
   write_zip(archive(), {file_entry("Ravelin", "new"), file_entry("images_adb/x.png", "png")});
 
   EXPECT_NE(run(), 0);
 
   EXPECT_THAT(err, HasSubstr("images_adb"));
-  EXPECT_EQ(read_text(install() / "Ravelin"), "new");
-  EXPECT_EQ(read_text(install() / "images_adb"), "a file in the way");
+  EXPECT_EQ(read_file(install() / "Ravelin"), "new");
+  EXPECT_EQ(read_file(install() / "images_adb"), "a file in the way");
   expect_cleaned_up();
   EXPECT_THAT(fake_.starts, IsEmpty());
 }
@@ -206,7 +206,7 @@ TEST_F(RunUpdaterTest, AFailedCopyIsReportedAndRavelinStillStarted) {
   EXPECT_EQ(run(), 0);
 
   EXPECT_THAT(out, ::testing::StartsWith("Kopyalama hatası (locked.dll): "));
-  EXPECT_EQ(read_text(install() / "other.dll"), "y");
+  EXPECT_EQ(read_file(install() / "other.dll"), "y");
   expect_cleaned_up();
   EXPECT_EQ(fake_.starts.size(), 1u);
 }
@@ -218,7 +218,7 @@ TEST_F(RunUpdaterTest, ARestartThatFailsIsReportedWithExitZero) {
   EXPECT_EQ(run(), 0);
 
   EXPECT_EQ(out, "Yeniden başlatma hatası: no such program\n");
-  EXPECT_EQ(read_text(install() / "x.dll"), "x");
+  EXPECT_EQ(read_file(install() / "x.dll"), "x");
   expect_cleaned_up();
 }
 

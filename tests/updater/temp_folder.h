@@ -1,32 +1,17 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// The shared temporary folder and file helpers in the updater tests' namespace, and a listing
+// of a folder's tree.
 #include <filesystem>
 #include <set>
 #include <string>
 
-namespace ravelin_updater::testing {
-
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void write_text(const std::filesystem::path& file, const std::string& text);
-// The file's contents, or "<missing>" when there is no such regular file.
-std::string read_text(const std::filesystem::path& file);
-
-}  // namespace ravelin_updater::testing
+#include "tests/support/temp_folder.h"
 
 namespace ravelin_updater::testing {
+
+using ravelin::testing::read_file;
+using ravelin::testing::TempFolder;
+using ravelin::testing::write_file;
 
 // Every path under root, relative and with "/" separators; folders end with "/".
 std::set<std::string> tree_of(const std::filesystem::path& root);

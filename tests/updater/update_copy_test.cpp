@@ -15,10 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-using testing::read_text;
+using testing::read_file;
 using testing::TempFolder;
 using testing::tree_of;
-using testing::write_text;
+using testing::write_file;
 
 class CopyUpdateTest : public ::testing::Test {
  protected:
@@ -35,44 +35,44 @@ class CopyUpdateTest : public ::testing::Test {
 };
 
 TEST_F(CopyUpdateTest, CopiesTheTreeKeepsTheTopLevelSettingsAndLeavesOtherFiles) {
-  write_text(source() / "Ravelin.exe", "new exe");
-  write_text(source() / "config_adb.json", "{\"from\": \"archive\"}");
-  write_text(source() / "images_adb/config_adb.json", "nested settings");
-  write_text(source() / "images_adb/askerler/barbar.png", "new png");
+  write_file(source() / "Ravelin.exe", "new exe");
+  write_file(source() / "config_adb.json", "{\"from\": \"archive\"}");
+  write_file(source() / "images_adb/config_adb.json", "nested settings");
+  write_file(source() / "images_adb/askerler/barbar.png", "new png");
   fs::create_directories(source() / "logs/empty");
-  write_text(target() / "Ravelin.exe", "old exe");
-  write_text(target() / "config_adb.json", "{\"user\": true}");
-  write_text(target() / "images_adb/askerler/okcu.png", "user template");
+  write_file(target() / "Ravelin.exe", "old exe");
+  write_file(target() / "config_adb.json", "{\"user\": true}");
+  write_file(target() / "images_adb/askerler/okcu.png", "user template");
 
   EXPECT_EQ(copy(), "");
 
-  EXPECT_EQ(read_text(target() / "Ravelin.exe"), "new exe");
-  EXPECT_EQ(read_text(target() / "config_adb.json"), "{\"user\": true}");
-  EXPECT_EQ(read_text(target() / "images_adb/config_adb.json"), "nested settings");
-  EXPECT_EQ(read_text(target() / "images_adb/askerler/barbar.png"), "new png");
-  EXPECT_EQ(read_text(target() / "images_adb/askerler/okcu.png"), "user template");
+  EXPECT_EQ(read_file(target() / "Ravelin.exe"), "new exe");
+  EXPECT_EQ(read_file(target() / "config_adb.json"), "{\"user\": true}");
+  EXPECT_EQ(read_file(target() / "images_adb/config_adb.json"), "nested settings");
+  EXPECT_EQ(read_file(target() / "images_adb/askerler/barbar.png"), "new png");
+  EXPECT_EQ(read_file(target() / "images_adb/askerler/okcu.png"), "user template");
   EXPECT_TRUE(fs::is_directory(target() / "logs/empty"));
 }
 
 TEST_F(CopyUpdateTest, PreservedNameIsComparedExactly) {
-  write_text(source() / "Config_adb.json", "a");
-  write_text(source() / "config_adb.json.bak", "b");
+  write_file(source() / "Config_adb.json", "a");
+  write_file(source() / "config_adb.json.bak", "b");
   copy();
-  EXPECT_EQ(read_text(target() / "Config_adb.json"), "a");
-  EXPECT_EQ(read_text(target() / "config_adb.json.bak"), "b");
+  EXPECT_EQ(read_file(target() / "Config_adb.json"), "a");
+  EXPECT_EQ(read_file(target() / "config_adb.json.bak"), "b");
 }
 
 TEST_F(CopyUpdateTest, MissingInstallationFolderIsCreated) {
-  write_text(source() / "x.dll", "x");
+  write_file(source() / "x.dll", "x");
   copy();
-  EXPECT_EQ(read_text(target() / "x.dll"), "x");
+  EXPECT_EQ(read_file(target() / "x.dll"), "x");
 }
 
 TEST_F(CopyUpdateTest, AFailedCopyIsReportedAndTheRestStillCopied) {
-  write_text(source() / "a.dll", "a");
-  write_text(source() / "blocked.dll", "new");
-  write_text(source() / "z.dll", "z");
-  write_text(source() / "sub/later.dll", "later");
+  write_file(source() / "a.dll", "a");
+  write_file(source() / "blocked.dll", "new");
+  write_file(source() / "z.dll", "z");
+  write_file(source() / "sub/later.dll", "later");
   // A folder where the file must go: fails even for root, unlike read-only bits.
   fs::create_directories(target() / "blocked.dll/inside");
 
@@ -81,22 +81,22 @@ TEST_F(CopyUpdateTest, AFailedCopyIsReportedAndTheRestStillCopied) {
   EXPECT_THAT(out,
               MatchesRegex("Kopyalama hatası \\(blocked\\.dll\\): [^\n]*Is a directory[^\n]*\n"));
   EXPECT_TRUE(fs::is_directory(target() / "blocked.dll/inside"));
-  EXPECT_EQ(read_text(target() / "a.dll"), "a");
-  EXPECT_EQ(read_text(target() / "z.dll"), "z");
-  EXPECT_EQ(read_text(target() / "sub/later.dll"), "later");
+  EXPECT_EQ(read_file(target() / "a.dll"), "a");
+  EXPECT_EQ(read_file(target() / "z.dll"), "z");
+  EXPECT_EQ(read_file(target() / "sub/later.dll"), "later");
 }
 
 TEST_F(CopyUpdateTest, ATargetFolderThatCannotBeCreatedStopsTheCopy) {
-  write_text(source() / "a.dll", "a");
-  write_text(source() / "sub/x.dll", "x");
-  write_text(source() / "zz/y.dll", "y");
-  write_text(target() / "sub", "a file where a folder must go");
+  write_file(source() / "a.dll", "a");
+  write_file(source() / "sub/x.dll", "x");
+  write_file(source() / "zz/y.dll", "y");
+  write_file(target() / "sub", "a file where a folder must go");
 
   std::ostringstream out;
   EXPECT_THROW(copy_update(source(), target(), out), fs::filesystem_error);
   // Files copied before the failure stay; later folders are not reached.
-  EXPECT_EQ(read_text(target() / "a.dll"), "a");
-  EXPECT_EQ(read_text(target() / "sub"), "a file where a folder must go");
+  EXPECT_EQ(read_file(target() / "a.dll"), "a");
+  EXPECT_EQ(read_file(target() / "sub"), "a file where a folder must go");
   EXPECT_FALSE(fs::exists(target() / "zz"));
 }
 
@@ -133,12 +133,12 @@ TEST_F(CopyUpdateTest, KeepsAccessAndModificationTimesAndPermissionBits) {
       {"sub/secret.key", static_cast<fs::perms>(0600), at(1'000'000'000, 1), at(1'000'000'001, 2)},
   };
   for (const Sample& sample : samples) {
-    write_text(source() / sample.name, std::string("data of ") + sample.name);
+    write_file(source() / sample.name, std::string("data of ") + sample.name);
     fs::permissions(source() / sample.name, sample.permissions, fs::perm_options::replace);
     set_times(source() / sample.name, sample.access, sample.modification);
   }
   // An existing file with other bits is replaced, bits and all.
-  write_text(target() / "Ravelin", "old");
+  write_file(target() / "Ravelin", "old");
   fs::permissions(target() / "Ravelin", static_cast<fs::perms>(0600), fs::perm_options::replace);
 
   EXPECT_EQ(copy(), "");
@@ -148,7 +148,7 @@ TEST_F(CopyUpdateTest, KeepsAccessAndModificationTimesAndPermissionBits) {
     const fs::path copied = target() / sample.name;
     // Before reading the contents, which may move the access time on.
     const struct stat status = stat_of(copied);
-    EXPECT_EQ(read_text(copied), std::string("data of ") + sample.name);
+    EXPECT_EQ(read_file(copied), std::string("data of ") + sample.name);
     EXPECT_EQ(fs::status(copied).permissions(), sample.permissions);
     EXPECT_EQ(status.st_atim.tv_sec, sample.access.tv_sec);
     EXPECT_EQ(status.st_atim.tv_nsec, sample.access.tv_nsec);

@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_entry;
 using testing::folder_entry;
-using testing::read_text;
+using testing::read_file;
 using testing::TempFolder;
-using testing::write_text;
+using testing::write_file;
 using testing::write_zip;
 
 struct Outcome {
@@ -38,8 +38,8 @@ Outcome run_updater_binary(const TempFolder& temp, const std::vector<std::string
   const int raw = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = read_text(out);
-  outcome.err = read_text(err);
+  outcome.out = read_file(out);
+  outcome.err = read_file(err);
   return outcome;
 }
 
@@ -68,8 +68,8 @@ TEST(RavelinUpdaterProgram, InstallsARealArchiveAndStartsTheNewRavelin) {
   const fs::path install = temp / "Ravelin Kurulum";
   const fs::path archive = install / "_ravelin_update.zip";
   const fs::path record = temp / "started.txt";
-  write_text(install / "Ravelin", "#!/bin/sh\necho old version > '" + record.string() + "'\n");
-  write_text(install / "config_adb.json", "{\"user\": true}");
+  write_file(install / "Ravelin", "#!/bin/sh\necho old version > '" + record.string() + "'\n");
+  write_file(install / "config_adb.json", "{\"user\": true}");
   // The new Ravelin records where and how it was started; written whole, then renamed.
   testing::ZipEntry new_ravelin = file_entry(
       "Ravelin", "#!/bin/sh\n{ pwd; echo \"$#\"; } > '" + record.string() + ".tmp'\nmv '" +
@@ -84,13 +84,13 @@ TEST(RavelinUpdaterProgram, InstallsARealArchiveAndStartsTheNewRavelin) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(read_text(install / "config_adb.json"), "{\"user\": true}");
-  EXPECT_EQ(read_text(install / "images_adb/askerler/barbar.png"), "png");
+  EXPECT_EQ(read_file(install / "config_adb.json"), "{\"user\": true}");
+  EXPECT_EQ(read_file(install / "images_adb/askerler/barbar.png"), "png");
   EXPECT_TRUE(fs::is_directory(install / "images_adb/kahramanlar"));
   EXPECT_FALSE(fs::exists(archive));
   EXPECT_FALSE(fs::exists(install / "_ravelin_update.zip_extracted"));
   ASSERT_TRUE(eventually_exists(record));
-  EXPECT_EQ(read_text(record), install.string() + "\n0\n");
+  EXPECT_EQ(read_file(record), install.string() + "\n0\n");
 }
 
 }  // namespace
