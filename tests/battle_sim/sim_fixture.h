@@ -42,9 +42,9 @@ class BattleSimTest : public ::testing::Test {
     devsim_ = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
 
     const ProcessResult exported =
-        run_process({RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()}, {},
-                    std::chrono::seconds(120));
-    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+        run_process({RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()},
+                    {.timeout = std::chrono::seconds(120)});
+    ASSERT_EQ(exported.exit_code, 0) << exported.out << exported.err;
   }
 
   void TearDown() override {

@@ -1,10 +1,6 @@
 // The ravelin-read command, run as a program on picture files.
 #ifdef RAVELIN_READ_EXE
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +10,7 @@
 
 #include "bot_engine_adb/screen/number_reading.h"
 #include "bot_engine_adb/screen/warning_reading.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/template_files.h"
 #include "tests/support/text_render.h"
@@ -21,33 +18,14 @@
 namespace ravelin {
 namespace {
 
+using testing::ProcessResult;
+using testing::run_process;
 using testing::TempFolder;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-Outcome run_tool(const TempFolder& folder, const std::vector<std::string>& args) {
-  std::string command = quoted(RAVELIN_READ_EXE);
-  for (const auto& arg : args) command += " " + quoted(arg);
-  const auto err_file = folder.path() / "stderr.txt";
-  command += " 2>" + quoted(err_file.string());
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) outcome.out += buffer.data();
-  const int raw = pclose(pipe);
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (FILE* err = std::fopen(err_file.c_str(), "r")) {
-    while (std::fgets(buffer.data(), buffer.size(), err) != nullptr) outcome.err += buffer.data();
-    std::fclose(err);
-  }
-  return outcome;
+ProcessResult run_tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {RAVELIN_READ_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv);
 }
 
 class RavelinRead : public ::testing::Test {
@@ -74,8 +52,8 @@ class RavelinRead : public ::testing::Test {
 TEST_F(RavelinRead, LootPrintsOneLinePerFileInOrder) {
   const std::string first = preview("bir", "1,234,567", "808,069", "8,500", 1);
   const std::string second = preview("iki", "640 096", "0", "4096", 2);
-  const Outcome outcome = run_tool(folder, {"loot", first, second});
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const ProcessResult outcome = run_tool({"loot", first, second});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "1234567 808069 8500\n640096 0 4096\n");
 }
 
@@ -87,16 +65,16 @@ TEST_F(RavelinRead, FindPrintsTheCentreOrNone) {
   const std::string templ_file = save("düğme", templ);
   const std::string other_file = save("baska", testing::pattern({41, 30}, 3));
 
-  const Outcome found = run_tool(folder, {"find", frame_file, templ_file});
-  EXPECT_EQ(found.status, 0) << found.err;
+  const ProcessResult found = run_tool({"find", frame_file, templ_file});
+  EXPECT_EQ(found.exit_code, 0) << found.err;
   EXPECT_EQ(found.out, "120 65 1.000000\n");
 
-  const Outcome missing = run_tool(folder, {"find", frame_file, other_file});
-  EXPECT_EQ(missing.status, 0) << missing.err;
+  const ProcessResult missing = run_tool({"find", frame_file, other_file});
+  EXPECT_EQ(missing.exit_code, 0) << missing.err;
   EXPECT_EQ(missing.out.rfind("none ", 0), 0U) << missing.out;
 
   // A threshold above every score turns the match into none.
-  const Outcome strict = run_tool(folder, {"find", frame_file, templ_file, "1.5"});
+  const ProcessResult strict = run_tool({"find", frame_file, templ_file, "1.5"});
   EXPECT_EQ(strict.out.rfind("none 1.0", 0), 0U) << strict.out;
 }
 
@@ -106,17 +84,17 @@ TEST_F(RavelinRead, CountAndWarningReadTheFrame) {
   painter.draw_in_box(card_bar, "x12", {260, 826, 100, 30}, 28, cv::Scalar(255, 255, 255),
                       {20, 20, 20}, 2, 4);
   const std::string file = save("kart", card_bar);
-  const Outcome counted = run_tool(folder, {"count", file, "300", "780", "100", "120"});
-  EXPECT_EQ(counted.status, 0) << counted.err;
+  const ProcessResult counted = run_tool({"count", file, "300", "780", "100", "120"});
+  EXPECT_EQ(counted.exit_code, 0) << counted.err;
   EXPECT_EQ(counted.out, "12\n");
 
-  const Outcome no_warning = run_tool(folder, {"warning", file});
+  const ProcessResult no_warning = run_tool({"warning", file});
   EXPECT_EQ(no_warning.out, "false\n");
   const cv::Rect band = ratio_rect(FARKLI_BIRIM_REGION, card_bar.size());
   painter.draw_in_box(card_bar, "Farklı bir birim seç!", band, 40, cv::Scalar(30, 30, 230),
                       {10, 10, 40}, 2, 60);
-  const Outcome warned = run_tool(folder, {"warning", save("uyari", card_bar)});
-  EXPECT_EQ(warned.status, 0) << warned.err;
+  const ProcessResult warned = run_tool({"warning", save("uyari", card_bar)});
+  EXPECT_EQ(warned.exit_code, 0) << warned.err;
   EXPECT_EQ(warned.out, "true\n");
 }
 
@@ -135,8 +113,8 @@ TEST_F(RavelinRead, AnUnreadableFileEndsWithStatusOneAndOneLine) {
       {{"warning", bad}, ""},
   };
   for (const auto& c : cases) {
-    const Outcome outcome = run_tool(folder, c.args);
-    EXPECT_EQ(outcome.status, 1) << c.args[0];
+    const ProcessResult outcome = run_tool(c.args);
+    EXPECT_EQ(outcome.exit_code, 1) << c.args[0];
     EXPECT_EQ(outcome.out, c.printed) << c.args[0];
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     EXPECT_NE(outcome.err.find("cannot read"), std::string::npos) << outcome.err;
@@ -146,8 +124,8 @@ TEST_F(RavelinRead, AnUnreadableFileEndsWithStatusOneAndOneLine) {
 TEST_F(RavelinRead, ATemplateLargerThanTheFrameIsOneLineToo) {
   const std::string small = save("kucuk", testing::pattern({50, 40}, 1));
   const std::string large = save("buyuk", testing::pattern({60, 40}, 2));
-  const Outcome outcome = run_tool(folder, {"find", small, large});
-  EXPECT_EQ(outcome.status, 1);
+  const ProcessResult outcome = run_tool({"find", small, large});
+  EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
 }
 
@@ -161,8 +139,8 @@ TEST_F(RavelinRead, AMalformedCommandLineShowsTheUsage) {
                                              {"count", good, "a", "2", "3", "4"},
                                              {"count", good, "1", "2", "0", "4"},
                                              {"find", good, good, "hızlı"}}) {
-    const Outcome outcome = run_tool(folder, args);
-    EXPECT_EQ(outcome.status, 2) << (args.empty() ? "" : args[0]);
+    const ProcessResult outcome = run_tool(args);
+    EXPECT_EQ(outcome.exit_code, 2) << (args.empty() ? "" : args[0]);
     EXPECT_NE(outcome.err.find("usage:"), std::string::npos);
     EXPECT_EQ(outcome.out, "");
   }

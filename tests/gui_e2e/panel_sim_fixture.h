@@ -38,9 +38,9 @@ class PanelSimTest : public ::testing::Test {
                            "battle-time=3600", "--app-option",        "running=1"};
     devsim_ = std::make_unique<ravelin::testing::DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
     const ravelin::testing::ProcessResult exported = ravelin::testing::run_process(
-        {RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()}, {},
-        std::chrono::seconds(120));
-    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+        {RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()},
+        {.timeout = std::chrono::seconds(120)});
+    ASSERT_EQ(exported.exit_code, 0) << exported.out << exported.err;
   }
 
   void TearDown() override {

@@ -26,10 +26,10 @@ class GameOnDevsim {
                            "running=1", "--app-option",        "battle-time=3600"};
     devsim_ = std::make_unique<DevsimProcess>(devsim_executable, settings);
     const ProcessResult exported =
-        run_process({devsim_executable, "export-templates", program_folder.string()}, {},
-                    std::chrono::seconds(120));
+        run_process({devsim_executable, "export-templates", program_folder.string()},
+                    {.timeout = std::chrono::seconds(120)});
     if (exported.exit_code != 0) {
-      throw std::runtime_error("export-templates failed: " + exported.output);
+      throw std::runtime_error("export-templates failed: " + exported.out + exported.err);
     }
   }
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "gui_adb/run_control/headless_run.h"
-#include "tests/headless/child_process.h"
 #include "tests/headless/game_on_devsim.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
@@ -36,7 +36,8 @@ class HeadlessProcessTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
                                       const std::map<std::string, std::string>& env = NO_EMULATOR) {
     args.insert(args.begin(), RAVELIN_HEADLESS_PATH);
-    return std::make_unique<ChildProcess>(args, output_.path() / "out.txt", env);
+    return std::make_unique<ChildProcess>(args, output_.path() / "out.txt",
+                                          ChildOptions{.env = env});
   }
   void write_config(const std::string& text) {
     std::ofstream(program_.path() / "config_adb.json") << text;

@@ -23,16 +23,18 @@ HttpsTestServer::HttpsTestServer(const fs::path& root, const ServerCertificate& 
   fs::create_directories(work_folder);
   const fs::path port_file = work_folder / "port";
   write_file(request_log_, "");
-  process_ = std::make_unique<BackgroundProcess>(
+  process_ = std::make_unique<ravelin::testing::ChildProcess>(
       std::vector<std::string>{RAVELIN_PYTHON3, RAVELIN_TEST_SERVER_SCRIPT, "--root", root.string(),
                                "--cert", certificate.cert.string(), "--key",
                                certificate.key.string(), "--port-file", port_file.string(),
                                "--request-log", request_log_.string()},
-      work_folder / "server.log");
+      work_folder / "server.log",
+      ravelin::testing::ChildOptions{.append = true,
+                                     .ending = ravelin::testing::ChildOptions::Ending::terminate});
   // A loaded machine may take a while to start python.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!fs::exists(port_file)) {
-    if (process_->has_ended() || std::chrono::steady_clock::now() > deadline)
+    if (!process_->running() || std::chrono::steady_clock::now() > deadline)
       throw std::runtime_error("the test HTTPS server did not start: " +
                                read_file(work_folder / "server.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/update/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/update/test_pki.h"
 
 namespace ravelin::update::testing {
@@ -24,7 +24,7 @@ class HttpsTestServer {
 
  private:
   std::filesystem::path request_log_;
-  std::unique_ptr<BackgroundProcess> process_;
+  std::unique_ptr<ravelin::testing::ChildProcess> process_;
   int port_ = 0;
 };
 

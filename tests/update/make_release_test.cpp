@@ -5,16 +5,16 @@
 #include <set>
 
 #include "gui_adb/update/archive_signature.h"
-#include "tests/update/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/update/update_check_fixture.h"
 
 namespace ravelin::update {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CommandResult;
+using ravelin::testing::ProcessResult;
+using ravelin::testing::run_process;
 using testing::read_file;
-using testing::run_command;
 using testing::write_file;
 
 class MakeReleaseTest : public testing::UpdateCheckFixture {
@@ -29,11 +29,11 @@ class MakeReleaseTest : public testing::UpdateCheckFixture {
     write_file(tree / "docs" / "config_adb.json", "an example, not the user's file");
   }
 
-  CommandResult make_release(const std::vector<std::string>& extra) {
+  ProcessResult make_release(const std::vector<std::string>& extra) {
     std::vector<std::string> command = {
         "/usr/bin/env", "PATH=/usr/bin:/bin:" + std::string(getenv("PATH")), RAVELIN_MAKE_RELEASE};
     command.insert(command.end(), extra.begin(), extra.end());
-    return run_command(command);
+    return run_process(command, {.merge_err = true});
   }
 
   std::vector<std::string> standard_arguments(const std::string& version) {
@@ -46,10 +46,11 @@ class MakeReleaseTest : public testing::UpdateCheckFixture {
 
   // The archive's entry names, as Python's zipfile reads them.
   std::set<std::string> entries(const fs::path& zip) {
-    const std::string listing = testing::run_checked(
+    const std::string listing = ravelin::testing::run_checked(
         {RAVELIN_PYTHON3, "-c",
          "import sys, zipfile\nfor n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)",
-         zip.string()});
+         zip.string()},
+        {.merge_err = true});
     std::set<std::string> names;
     std::istringstream in(listing);
     for (std::string line; std::getline(in, line);) names.insert(line);
@@ -60,12 +61,12 @@ class MakeReleaseTest : public testing::UpdateCheckFixture {
 };
 
 TEST_F(MakeReleaseTest, ItsReleaseIsOfferedVerifiedAndHandedOver) {
-  const CommandResult made = make_release([&] {
+  const ProcessResult made = make_release([&] {
     auto args = standard_arguments("1.2.0");
     args.insert(args.end(), {"--public-key", keys.public_file.string()});
     return args;
   }());
-  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(made.exit_code, 0) << made.out;
 
   const fs::path zip = www / "_ravelin_update.zip";
   EXPECT_EQ(entries(zip),
@@ -92,10 +93,10 @@ TEST_F(MakeReleaseTest, ItsReleaseIsOfferedVerifiedAndHandedOver) {
 }
 
 TEST_F(MakeReleaseTest, ARepeatedReleaseReplacesTheArchiveInsteadOfAddingToIt) {
-  ASSERT_EQ(make_release(standard_arguments("1.2.0")).status, 0);
+  ASSERT_EQ(make_release(standard_arguments("1.2.0")).exit_code, 0);
   fs::remove_all(tree / "images_adb");
-  const CommandResult again = make_release(standard_arguments("1.2.1"));
-  ASSERT_EQ(again.status, 0) << again.output;
+  const ProcessResult again = make_release(standard_arguments("1.2.1"));
+  ASSERT_EQ(again.exit_code, 0) << again.out;
   EXPECT_EQ(entries(www / "_ravelin_update.zip"),
             (std::set<std::string>{"Ravelin", "RavelinUpdater", "docs/", "docs/config_adb.json"}));
   EXPECT_TRUE(run_check());
@@ -103,7 +104,7 @@ TEST_F(MakeReleaseTest, ARepeatedReleaseReplacesTheArchiveInsteadOfAddingToIt) {
 }
 
 TEST_F(MakeReleaseTest, RefusesBadInputWithAReasonAndLeavesThePreviousReleaseAlone) {
-  ASSERT_EQ(make_release(standard_arguments("1.1.0")).status, 0);
+  ASSERT_EQ(make_release(standard_arguments("1.1.0")).exit_code, 0);
   const std::vector<fs::path> files = {www / "_ravelin_update.zip",
                                        www / "_ravelin_update.zip.minisig", www / "version"};
   std::vector<std::string> previous;
@@ -141,9 +142,9 @@ TEST_F(MakeReleaseTest, RefusesBadInputWithAReasonAndLeavesThePreviousReleaseAlo
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandResult result = make_release(c.arguments);
-    EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+    const ProcessResult result = make_release(c.arguments);
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
     for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(read_file(files[i]), previous[i]);
   }
   std::vector<std::string> left;

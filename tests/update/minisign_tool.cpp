@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/update/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/update/temp_folder.h"
 
 namespace ravelin::update::testing {
@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 MinisignKeys make_minisign_keys(const fs::path& folder, const std::string& name) {
   fs::create_directories(folder);
   MinisignKeys keys{folder / (name + ".pub"), folder / (name + ".key"), "", ""};
-  run_checked({RAVELIN_MINISIGN, "-G", "-W", "-f", "-p", keys.public_file.string(), "-s",
-               keys.secret_file.string()});
+  ravelin::testing::run_checked({RAVELIN_MINISIGN, "-G", "-W", "-f", "-p",
+                                 keys.public_file.string(), "-s", keys.secret_file.string()});
   std::istringstream lines(read_file(keys.public_file));
   std::string comment;
   std::getline(lines, comment);
@@ -37,7 +37,7 @@ std::string minisign_sign(const MinisignKeys& keys, const fs::path& file,
                                       "-t",
                                       trusted_comment};
   if (legacy) command.push_back("-l");
-  run_checked(command);
+  ravelin::testing::run_checked(command);
   return read_file(signature);
 }
 

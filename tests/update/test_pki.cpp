@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tests/update/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/update/temp_folder.h"
 
 namespace ravelin::update::testing {
@@ -25,7 +25,7 @@ TestPki::TestPki(const std::filesystem::path& folder)
   command.insert(command.end(),
                  {"-x509", "-days", "2", "-out", ca_cert_.string(), "-addext",
                   "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"});
-  run_checked(command);
+  ravelin::testing::run_checked(command);
 }
 
 ServerCertificate TestPki::issue(const std::string& name,
@@ -35,12 +35,13 @@ ServerCertificate TestPki::issue(const std::string& name,
   const auto extensions = folder_ / (name + ".ext");
   auto command = new_key_request(issued.key, "/CN=" + name);
   command.insert(command.end(), {"-out", request.string()});
-  run_checked(command);
+  ravelin::testing::run_checked(command);
   write_file(extensions, "subjectAltName=" + subject_alt_name +
                              "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-  run_checked({RAVELIN_OPENSSL, "x509", "-req", "-in", request.string(), "-CA", ca_cert_.string(),
-               "-CAkey", ca_key_.string(), "-CAcreateserial", "-days", "2", "-out",
-               issued.cert.string(), "-extfile", extensions.string()});
+  ravelin::testing::run_checked({RAVELIN_OPENSSL, "x509", "-req", "-in", request.string(), "-CA",
+                                 ca_cert_.string(), "-CAkey", ca_key_.string(), "-CAcreateserial",
+                                 "-days", "2", "-out", issued.cert.string(), "-extfile",
+                                 extensions.string()});
   return issued;
 }
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 
-#include "tests/adb_host_client/private_server/background_process.h"
+#include "tests/support/child_process.h"
 
 namespace ravelin::testing {
 
@@ -46,7 +46,7 @@ class DevsimProcess {
   DevsimSettings settings_;
   std::filesystem::path folder_;
   int control_port_ = 0;
-  std::unique_ptr<BackgroundProcess> process_;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 // An even free port outside 5555-5585, where the ADB server's own emulator scan never looks.

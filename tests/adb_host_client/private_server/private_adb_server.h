@@ -7,18 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace ravelin::testing {
-
-struct ProcessResult {
-  int exit_code = -1;  // -1 when it had to be killed at its time-out
-  std::string output;  // standard output
-};
-
-// Runs `argv` (no shell) with `env_overrides` added to the environment, collecting its output;
-// kills it when it outlives `timeout`.
-ProcessResult run_process(const std::vector<std::string>& argv,
-                          const std::map<std::string, std::string>& env_overrides,
-                          std::chrono::milliseconds timeout);
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 int free_local_port();
