@@ -22,7 +22,7 @@ void check_length_field(std::string_view field) {
   try {
     const std::size_t value = hp::parse_hex_length(field);
     require(four_hex, "a length field other than 4 hex digits was accepted");
-    require(value <= hp::kMaxFrameLength, "a length beyond 4 hex digits");
+    require(value <= hp::MAX_FRAME_LENGTH, "a length beyond 4 hex digits");
     std::size_t expected = 0;
     std::from_chars(field.data(), field.data() + field.size(), expected, 16);
     require(value == expected, "a length field read as another number");
@@ -72,7 +72,10 @@ std::string_view without_cr(std::string_view line) {
   return line;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The ASCII white space: blank, tab, line feed, carriage return, vertical tab, form feed.
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 bool all_blank(std::string_view s) {
   for (char c : s)

@@ -14,7 +14,7 @@
 namespace ravelin::fuzz {
 namespace {
 
-constexpr std::string_view kAlphabet =
+constexpr std::string_view ALPHABET =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
@@ -25,7 +25,7 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     if (n > 1) group |= std::uint32_t{bytes[i + 1]} << 8;
     if (n > 2) group |= bytes[i + 2];
     for (std::size_t k = 0; k < 4; ++k)
-      out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 0x3f] : '=';
+      out += k <= n ? ALPHABET[(group >> (18 - 6 * k)) & 0x3f] : '=';
   }
   return out;
 }
@@ -37,7 +37,7 @@ std::optional<std::vector<std::uint8_t>> strict_base64(std::string_view text) {
   std::uint32_t group = 0;
   std::size_t digits = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t value = kAlphabet.find(text[i]);
+    const std::size_t value = ALPHABET.find(text[i]);
     if (value == std::string_view::npos) {
       if (text[i] != '=' || text.size() - i > 2) return std::nullopt;
       break;
@@ -62,7 +62,10 @@ std::optional<std::vector<std::uint8_t>> strict_base64(std::string_view text) {
   return bytes;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The ASCII white space: blank, tab, line feed, carriage return, vertical tab, form feed.
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -133,8 +136,8 @@ void check_signature(std::string_view text) {
 }
 
 // The seed signature (corpus/minisign/signature_file) and its key, made with minisign -G -W.
-constexpr std::string_view kSeedKey = "RWTauV4EYizQNIvft4kx0p2XW06hEEfj9+ElK/vUDZrGM8r9UevFrDZV";
-constexpr std::string_view kSeedSignature =
+constexpr std::string_view SEED_KEY = "RWTauV4EYizQNIvft4kx0p2XW06hEEfj9+ElK/vUDZrGM8r9UevFrDZV";
+constexpr std::string_view SEED_SIGNATURE =
     "untrusted comment: signature from minisign secret key\n"
     "RUTauV4EYizQNHHagMnFbUF8+jNyIUzTyATc7vLEfzeKBv7ymm1ZuxmHQxdyRoHGYPCw2ZuNioC45dowFD0eijT+hJ2P"
     "39P5KgM=\n"
@@ -176,9 +179,9 @@ void check_comment_fields(std::string_view comment) {
     // Fits 64 bits when, without leading zeros, it is no longer and no larger than 2^64 - 1.
     std::string_view significant = *digits;
     while (significant.size() > 1 && significant.front() == '0') significant.remove_prefix(1);
-    constexpr std::string_view kLargest = "18446744073709551615";
-    if (significant.size() < kLargest.size() ||
-        (significant.size() == kLargest.size() && significant <= kLargest)) {
+    constexpr std::string_view LARGEST = "18446744073709551615";
+    if (significant.size() < LARGEST.size() ||
+        (significant.size() == LARGEST.size() && significant <= LARGEST)) {
       std::uint64_t value = 0;
       std::from_chars(significant.data(), significant.data() + significant.size(), value);
       expected_size = value;
@@ -190,8 +193,8 @@ void check_comment_fields(std::string_view comment) {
 // Only the seed's own key id, signatures and comment pass the seed key's check: any other
 // signature that gets through has forged Ed25519, or the check looks at the wrong bytes.
 void check_against_seed_key(std::string_view text) {
-  static const update::MinisignPublicKey key = update::parse_minisign_public_key(kSeedKey);
-  static const update::MinisignSignature seed = update::parse_minisign_signature(kSeedSignature);
+  static const update::MinisignPublicKey key = update::parse_minisign_public_key(SEED_KEY);
+  static const update::MinisignSignature seed = update::parse_minisign_signature(SEED_SIGNATURE);
   update::MinisignSignature parsed;
   try {
     parsed = update::parse_minisign_signature(text);

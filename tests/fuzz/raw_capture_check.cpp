@@ -72,7 +72,7 @@ void check_stream(std::span<const std::uint8_t> stream) {
     format = le32(stream.data() + 8);
     const std::size_t bpp = bytes_per_pixel(format);
     const bool sane =
-        bpp != 0 && width >= 1 && height >= 1 && width <= sc::kMaxSide && height <= sc::kMaxSide;
+        bpp != 0 && width >= 1 && height >= 1 && width <= sc::MAX_SIDE && height <= sc::MAX_SIDE;
     if (sane) {
       pixel_bytes = std::size_t{width} * height * bpp;
       if (stream.size() == 12 + pixel_bytes) {
@@ -90,7 +90,7 @@ void check_stream(std::span<const std::uint8_t> stream) {
       const sc::RawHeader header = sc::parse_raw_header(stream.first(12));
       require(sane, "a header with an unknown format or an implausible size was accepted");
       require(header.pixel_bytes == pixel_bytes, "header: pixel bytes are not w*h*bpp");
-      require(header.pixel_bytes <= std::size_t{sc::kMaxSide} * sc::kMaxSide * 4,
+      require(header.pixel_bytes <= std::size_t{sc::MAX_SIDE} * sc::MAX_SIDE * 4,
               "header: an allocation beyond the cap");
     } catch (const sc::MalformedCapture&) {
       require(!sane, "a sound header was refused");

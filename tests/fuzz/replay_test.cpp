@@ -22,7 +22,7 @@ struct Target {
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
-const Target kTargets[] = {
+const Target TARGETS[] = {
     {"host_answer", check_host_answer},       {"raw_capture", check_raw_capture},
     {"touch_listing", check_touch_listing},   {"settings_document", check_settings_document},
     {"version_record", check_version_record}, {"minisign", check_minisign},
@@ -65,7 +65,7 @@ TEST_P(Replay, EveryKeptInputKeepsThePromises) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Replay, ::testing::ValuesIn(kTargets),
+INSTANTIATE_TEST_SUITE_P(Targets, Replay, ::testing::ValuesIn(TARGETS),
                          [](const ::testing::TestParamInfo<Target>& param_info) {
                            return std::string(param_info.param.name);
                          });

@@ -18,7 +18,7 @@ namespace {
 
 using settings::Json;
 
-const std::set<std::string, std::less<>> kOwnedKeys = {
+const std::set<std::string, std::less<>> OWNED_KEYS = {
     "serial",          "thresholds",           "battle_time",
     "repeat",          "selected_troops",      "selected_heroes",
     "selected_spells", "wall_upgrade_enabled", "wall_upgrade_interval"};
@@ -171,10 +171,10 @@ void check_settings_document(Input input) {
   for (auto it = document.begin(); it != document.end(); ++it, ++in_saved) {
     require(in_saved != loaded.end() && in_saved.key() == it.key(),
             "a key of the file lost its place in the saved file");
-    if (kOwnedKeys.find(it.key()) == kOwnedKeys.end())
+    if (OWNED_KEYS.find(it.key()) == OWNED_KEYS.end())
       require(same(in_saved.value(), it.value()), "a foreign key's value changed on save");
   }
-  for (const std::string& key : kOwnedKeys)
+  for (const std::string& key : OWNED_KEYS)
     require(loaded.contains(key), "the saved file lacks a panel key");
   const Json resaved = settings::saved_settings_object(loaded, fields, selections);
   require(settings::write_python_json(resaved, line_end) == saved_text,
