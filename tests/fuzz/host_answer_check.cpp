@@ -6,6 +6,7 @@
 
 #include "adb_bridge/host_protocol.h"
 #include "tests/fuzz/promise.h"
+#include "tests/fuzz/reference_text.h"
 
 namespace ravelin::fuzz {
 namespace {
@@ -67,49 +68,19 @@ void check_printable(std::string_view bytes) {
   require(back == bytes, "printable text does not give back its bytes");
 }
 
-std::string_view without_cr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-// The ASCII white space: blank, tab, line feed, carriage return, vertical tab, form feed.
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool all_blank(std::string_view s) {
-  for (char c : s)
-    if (!is_blank(c)) return false;
-  return true;
-}
-
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    out.push_back(without_cr(text.substr(start, end - start)));
-    start = end + 1;
-  }
-  return out;
-}
-
 // Each line that is not blank is one device: the serial before the first tab, the state after
 // it without surrounding blanks; any other line is a protocol fault.
 void check_device_list(std::string_view text) {
   std::vector<DeviceEntry> expected;
   bool sound = true;
-  for (std::string_view line : lines(text)) {
-    if (all_blank(line)) continue;
+  for (std::string_view line : reference_lines(text)) {
+    if (trimmed(line).empty()) continue;
     const std::size_t tab = line.find('\t');
     if (tab == 0 || tab == std::string_view::npos) {
       sound = false;
       break;
     }
-    std::string_view state = line.substr(tab + 1);
-    while (!state.empty() && is_blank(state.front())) state.remove_prefix(1);
-    while (!state.empty() && is_blank(state.back())) state.remove_suffix(1);
+    const std::string_view state = trimmed(line.substr(tab + 1));
     expected.push_back({std::string(line.substr(0, tab)), std::string(state)});
   }
   try {
@@ -131,8 +102,7 @@ void check_device_list(std::string_view text) {
 
 // "WxH" with both sides decimal digits and above 0; blanks around it ignored.
 std::optional<DisplaySize> dimensions(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  s = trimmed(s);
   const std::size_t x = s.find('x');
   if (x == std::string_view::npos) return std::nullopt;
   auto side = [](std::string_view digits) -> std::optional<int> {
@@ -156,12 +126,10 @@ std::optional<DisplaySize> dimensions(std::string_view s) {
 void check_wm_size(std::string_view text) {
   std::optional<DisplaySize> physical;
   std::optional<DisplaySize> override_size;
-  for (std::string_view line : lines(text)) {
+  for (std::string_view line : reference_lines(text)) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string_view label = line.substr(0, colon);
-    while (!label.empty() && is_blank(label.front())) label.remove_prefix(1);
-    while (!label.empty() && is_blank(label.back())) label.remove_suffix(1);
+    const std::string_view label = trimmed(line.substr(0, colon));
     if (label == "Physical size") physical = dimensions(line.substr(colon + 1));
     if (label == "Override size") override_size = dimensions(line.substr(colon + 1));
   }

@@ -10,6 +10,7 @@
 #include "gui_adb/update/archive_signature.h"
 #include "gui_adb/update/minisign.h"
 #include "tests/fuzz/promise.h"
+#include "tests/fuzz/reference_text.h"
 
 namespace ravelin::fuzz {
 namespace {
@@ -62,17 +63,6 @@ std::optional<std::vector<std::uint8_t>> strict_base64(std::string_view text) {
   return bytes;
 }
 
-// The ASCII white space: blank, tab, line feed, carriage return, vertical tab, form feed.
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 template <std::size_t N>
 std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, N>& array) {
   return {array.begin(), array.end()};
@@ -94,16 +84,7 @@ void check_public_key(std::string_view line) {
 }
 
 std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
+  std::vector<std::string_view> lines = reference_lines(text);
   while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
   return lines;
 }
