@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "bot_engine_adb/battle/deploy_plan.h"
 #include "bot_engine_adb/screen/text.h"
 #include "bot_engine_adb/screen/warning_reading.h"
 #include "platform/process.h"
@@ -16,8 +15,6 @@ std::filesystem::path program_folder_or_default(const std::filesystem::path& giv
 }
 
 }  // namespace
-
-const std::map<std::string, std::string>& RavelinAdb::HERO_POINT_KEY = hero_point_key_table();
 
 RavelinAdb::RavelinAdb(EngineSettings settings, LogCallback log_callback,
                        std::unique_ptr<AdbBridge> given_bridge, EngineDeps deps)
@@ -60,31 +57,6 @@ RavelinAdb::RavelinAdb(EngineSettings settings, LogCallback log_callback,
 
   _build_drop_points(settings);
   _ensure_images_dir();
-}
-
-void RavelinAdb::_build_unit_plan(const EngineSettings& settings) {
-  const std::vector<std::string> troops =
-      settings.selected_troops ? *settings.selected_troops : _list_pngs(folders_.TROOPS_DIR);
-  const std::vector<std::string> heroes =
-      settings.selected_heroes ? *settings.selected_heroes : _list_pngs(folders_.HEROES_DIR);
-  const std::vector<std::string> spells =
-      settings.selected_spells ? *settings.selected_spells : _list_pngs(folders_.SPELLS_DIR);
-
-  units = deployment_order(troops, heroes, spells);
-  hero_point_key = hero_point_keys(units, heroes);
-  spell_deploy_points.clear();
-  for (const std::string& spell : spells) spell_deploy_points[spell] = spell_points();
-}
-
-void RavelinAdb::_build_drop_points(const EngineSettings& settings) {
-  if (settings.deploy_points && !settings.deploy_points->empty()) {
-    deploy_points = *settings.deploy_points;
-  } else {
-    deploy_points = default_deploy_points(width, height);
-    log("⚠️ 'deploy_points' config_adb.json'da yok, tahmini oranlar kullanılıyor "
-        "(adb_capture_tool points deploy_points çalıştır!)");
-  }
-  hero_deploy_points = hero_drop_points(width, height);
 }
 
 void RavelinAdb::_ensure_images_dir() {
