@@ -45,8 +45,8 @@ void BM_CaptureOurClient(benchmark::State& state) {
 
 void BM_CaptureCliPngDecoded(benchmark::State& state) {
   for (auto _ : state) {
-    auto result =
-        run_process(cli({"exec-out", "screencap", "-p"}), {.timeout = std::chrono::seconds(30)});
+    auto result = run_process(cli({"exec-out", "screencap", "-p"}),
+                              ravelin::testing::RunOptions().within(std::chrono::seconds(30)));
     std::vector<std::uint8_t> bytes(result.out.begin(), result.out.end());
     cv::Mat bgr = cv::imdecode(bytes, cv::IMREAD_COLOR);
     if (bgr.empty()) state.SkipWithError("the CLI's PNG did not decode");
@@ -59,7 +59,8 @@ void BM_CaptureCliRawToDevNull(benchmark::State& state) {
   for (const auto& word : cli({"exec-out", "screencap"})) line += word + " ";
   std::vector<std::string> argv = {"/bin/sh", "-c", "exec " + line + "> /dev/null"};
   for (auto _ : state) {
-    auto result = run_process(argv, {.timeout = std::chrono::seconds(30)});
+    auto result =
+        run_process(argv, ravelin::testing::RunOptions().within(std::chrono::seconds(30)));
     if (result.exit_code != 0) state.SkipWithError("adb exec-out screencap failed");
   }
 }
@@ -71,7 +72,7 @@ void BM_TapOurClient(benchmark::State& state) {
 void BM_TapCli(benchmark::State& state) {
   for (auto _ : state) {
     auto result = run_process(cli({"shell", "input", "tap", "10", "10"}),
-                              {.timeout = std::chrono::seconds(30)});
+                              ravelin::testing::RunOptions().within(std::chrono::seconds(30)));
     if (result.exit_code != 0) state.SkipWithError("adb shell input tap failed");
   }
 }

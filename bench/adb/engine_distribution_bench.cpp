@@ -79,7 +79,7 @@ struct Rig {
     devsim = std::make_unique<DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
     const ProcessResult exported =
         run_process({RAVELIN_DEVSIM_PATH, "export-templates", program.path().string()},
-                    {.timeout = std::chrono::seconds(120)});
+                    ravelin::testing::RunOptions().within(std::chrono::seconds(120)));
     if (exported.exit_code != 0) throw std::runtime_error("export-templates failed");
 
     EngineSettings s;  // the first opponent is taken; no battle wait

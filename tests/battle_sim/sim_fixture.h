@@ -43,7 +43,7 @@ class BattleSimTest : public ::testing::Test {
 
     const ProcessResult exported =
         run_process({RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()},
-                    {.timeout = std::chrono::seconds(120)});
+                    RunOptions().within(std::chrono::seconds(120)));
     ASSERT_EQ(exported.exit_code, 0) << exported.out << exported.err;
   }
 

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using ravelin::testing::ChildProcess;
 using ravelin::testing::ProcessResult;
 using ravelin::testing::run_process;
+using ravelin::testing::RunOptions;
 
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 450;
@@ -108,8 +109,9 @@ class AdbIntegration : public ::testing::Test {
   static ProcessResult adb(std::vector<std::string> args) {
     std::vector<std::string> argv = {RAVELIN_ADB_EXE, "-P", std::to_string(adb_port_)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_process(
-        argv, {.env = {{"HOME", home_->string()}, {"TMPDIR", home_->string()}}, .timeout = 20s});
+    return run_process(argv, RunOptions()
+                                 .with_env({{"HOME", home_->string()}, {"TMPDIR", home_->string()}})
+                                 .within(20s));
   }
   static ProcessResult on_device(std::vector<std::string> args) {
     args.insert(args.begin(), {"-s", serial()});
@@ -353,11 +355,11 @@ TEST(DevsimProcess, BadCommandLinesExitWithAClearError) {
     SCOPED_TRACE(c.args[0]);
     std::vector<std::string> argv = {RAVELIN_DEVSIM_EXE};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    ProcessResult result = run_process(argv, {.timeout = 10s});
+    ProcessResult result = run_process(argv, RunOptions().within(10s));
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
-  ProcessResult help = run_process({RAVELIN_DEVSIM_EXE, "--help"}, {.timeout = 10s});
+  ProcessResult help = run_process({RAVELIN_DEVSIM_EXE, "--help"}, RunOptions().within(10s));
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--control-port C"), std::string::npos);
   EXPECT_NE(help.out.find("frame OUT.png"), std::string::npos);
@@ -367,7 +369,7 @@ TEST(DevsimProcess, APortInUseIsReportedNotHung) {
   Socket taken = listen_on_loopback(0);
   ProcessResult result = run_process(
       {RAVELIN_DEVSIM_EXE, "--app", "test-pattern", "--port", std::to_string(local_port(taken))},
-      {.timeout = 10s});
+      RunOptions().within(10s));
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("cannot listen on 127.0.0.1:"), std::string::npos) << result.err;
 }

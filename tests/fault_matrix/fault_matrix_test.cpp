@@ -74,8 +74,9 @@ class FaultMatrixTest : public ::testing::Test {
         work_.path(), free_emulator_port(), SPEED,
         std::vector<std::string>{"running=1", "battle-time=3600", "wall-price=300000"});
     device_->launch();
-    const ProcessResult exported = run_process(
-        {RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()}, {.timeout = 120s});
+    const ProcessResult exported =
+        run_process({RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()},
+                    RunOptions().within(120s));
     ASSERT_EQ(exported.exit_code, 0) << exported.out << exported.err;
     std::ofstream(program_.path() / "config_adb.json") << nlohmann::json{
         {"serial", device_->serial()},
@@ -113,7 +114,7 @@ TEST_F(FaultMatrixTest, TenBattlesSurviveEveryFaultWithNothingLost) {
   ChildProcess run(
       {RAVELIN_HEADLESS_PATH, "--folder", program_.path().string(), "--server",
        "127.0.0.1:" + std::to_string(server_->port()), "--time-scale", fmt::format("{}", SPEED)},
-      work_.path() / "headless.txt", ChildOptions{.env = device_->environment()});
+      work_.path() / "headless.txt", ChildOptions().with_env(device_->environment()));
 
   // Each fault a moment after its battle has begun, while the troops go down.
   const auto began = std::chrono::steady_clock::now();

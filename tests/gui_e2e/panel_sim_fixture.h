@@ -39,7 +39,7 @@ class PanelSimTest : public ::testing::Test {
     devsim_ = std::make_unique<ravelin::testing::DevsimProcess>(RAVELIN_DEVSIM_PATH, settings);
     const ravelin::testing::ProcessResult exported = ravelin::testing::run_process(
         {RAVELIN_DEVSIM_PATH, "export-templates", program_.path().string()},
-        {.timeout = std::chrono::seconds(120)});
+        ravelin::testing::RunOptions().within(std::chrono::seconds(120)));
     ASSERT_EQ(exported.exit_code, 0) << exported.out << exported.err;
   }
 

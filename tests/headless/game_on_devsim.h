@@ -27,7 +27,7 @@ class GameOnDevsim {
     devsim_ = std::make_unique<DevsimProcess>(devsim_executable, settings);
     const ProcessResult exported =
         run_process({devsim_executable, "export-templates", program_folder.string()},
-                    {.timeout = std::chrono::seconds(120)});
+                    RunOptions().within(std::chrono::seconds(120)));
     if (exported.exit_code != 0) {
       throw std::runtime_error("export-templates failed: " + exported.out + exported.err);
     }

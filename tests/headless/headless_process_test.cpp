@@ -37,7 +37,7 @@ class HeadlessProcessTest : public ::testing::Test {
                                       const std::map<std::string, std::string>& env = NO_EMULATOR) {
     args.insert(args.begin(), RAVELIN_HEADLESS_PATH);
     return std::make_unique<ChildProcess>(args, output_.path() / "out.txt",
-                                          ChildOptions{.env = env});
+                                          ChildOptions().with_env(env));
   }
   void write_config(const std::string& text) {
     std::ofstream(program_.path() / "config_adb.json") << text;

@@ -41,7 +41,6 @@ std::vector<std::string> merged_environment(const Environment& overrides) {
 struct Spawn {
   const std::vector<std::string>& argv;
   const Environment& env;
-  const std::filesystem::path& working_dir;
   int out_fd;
   int err_fd;
 };
@@ -52,8 +51,6 @@ pid_t spawn(const Spawn& request) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, request.out_fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, request.err_fd, STDERR_FILENO);
-  const std::string dir = request.working_dir.string();
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<std::string> args = request.argv;
   std::vector<std::string> env = merged_environment(request.env);
   auto arg_pointers = c_strings(args);
@@ -113,8 +110,8 @@ struct Pipe {
 ProcessResult run_process(const std::vector<std::string>& argv, const RunOptions& options) {
   Pipe out;
   Pipe err;
-  const pid_t pid = spawn({argv, options.env, options.working_dir, out.write_end,
-                           options.merge_err ? out.write_end : err.write_end});
+  const pid_t pid =
+      spawn({argv, options.env, out.write_end, options.merge_err ? out.write_end : err.write_end});
   out.close_write();
   err.close_write();
 
@@ -153,7 +150,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   const int fd = ::open(output.c_str(), flags, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + output.string());
   try {
-    pid_ = spawn({argv, options.env, {}, fd, fd});
+    pid_ = spawn({argv, options.env, fd, fd});
   } catch (...) {
     ::close(fd);
     throw;

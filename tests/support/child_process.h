@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ravelin::testing {
@@ -18,9 +19,21 @@ using Environment = std::map<std::string, std::string>;
 
 struct RunOptions {
   Environment env;
-  std::filesystem::path working_dir;  // empty: the test's own
   std::chrono::milliseconds timeout = std::chrono::minutes(2);
   bool merge_err = false;  // standard error into `out`, in the order written
+
+  RunOptions& with_env(Environment variables) {
+    env = std::move(variables);
+    return *this;
+  }
+  RunOptions& within(std::chrono::milliseconds limit) {
+    timeout = limit;
+    return *this;
+  }
+  RunOptions& merging_err() {
+    merge_err = true;
+    return *this;
+  }
 };
 
 struct ProcessResult {
@@ -39,11 +52,26 @@ ProcessResult run_process(const std::vector<std::string>& argv, const RunOptions
 std::string run_checked(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 struct ChildOptions {
-  Environment env;
-  bool append = false;  // to the output file instead of replacing it
   // How the object ends a child that still runs: at once (SIGKILL), or with SIGTERM and a few
   // seconds' grace before SIGKILL, for servers that clean up after themselves.
-  enum class Ending { kill, terminate } ending = Ending::kill;
+  enum class Ending { kill, terminate };
+
+  Environment env;
+  bool append = false;  // to the output file instead of replacing it
+  Ending ending = Ending::kill;
+
+  ChildOptions& with_env(Environment variables) {
+    env = std::move(variables);
+    return *this;
+  }
+  ChildOptions& appending() {
+    append = true;
+    return *this;
+  }
+  ChildOptions& ending_gently() {
+    ending = Ending::terminate;
+    return *this;
+  }
 };
 
 class ChildProcess {

@@ -28,9 +28,7 @@ HttpsTestServer::HttpsTestServer(const fs::path& root, const ServerCertificate& 
                                "--cert", certificate.cert.string(), "--key",
                                certificate.key.string(), "--port-file", port_file.string(),
                                "--request-log", request_log_.string()},
-      work_folder / "server.log",
-      ravelin::testing::ChildOptions{.append = true,
-                                     .ending = ravelin::testing::ChildOptions::Ending::terminate});
+      work_folder / "server.log", ravelin::testing::ChildOptions().appending().ending_gently());
   // A loaded machine may take a while to start python.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!fs::exists(port_file)) {

@@ -33,7 +33,7 @@ class MakeReleaseTest : public testing::UpdateCheckFixture {
     std::vector<std::string> command = {
         "/usr/bin/env", "PATH=/usr/bin:/bin:" + std::string(getenv("PATH")), RAVELIN_MAKE_RELEASE};
     command.insert(command.end(), extra.begin(), extra.end());
-    return run_process(command, {.merge_err = true});
+    return run_process(command, ravelin::testing::RunOptions().merging_err());
   }
 
   std::vector<std::string> standard_arguments(const std::string& version) {
@@ -50,7 +50,7 @@ class MakeReleaseTest : public testing::UpdateCheckFixture {
         {RAVELIN_PYTHON3, "-c",
          "import sys, zipfile\nfor n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)",
          zip.string()},
-        {.merge_err = true});
+        ravelin::testing::RunOptions().merging_err());
     std::set<std::string> names;
     std::istringstream in(listing);
     for (std::string line; std::getline(in, line);) names.insert(line);

@@ -62,9 +62,8 @@ DevsimProcess::DevsimProcess(std::string executable, DevsimSettings settings)
       settings_.app,
   };
   argv.insert(argv.end(), settings_.extra_args.begin(), settings_.extra_args.end());
-  process_ = std::make_unique<ChildProcess>(
-      argv, folder_ / "devsim.log",
-      ChildOptions{.append = true, .ending = ChildOptions::Ending::terminate});
+  process_ = std::make_unique<ChildProcess>(argv, folder_ / "devsim.log",
+                                            ChildOptions().appending().ending_gently());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!(port_in_use(control_port_) && port_in_use(settings_.adb_port))) {
     if (!process_->running()) {
@@ -113,7 +112,7 @@ cv::Mat DevsimProcess::reference_frame() const {
       run_process({executable_, "frame", path, "--size",
                    std::to_string(settings_.width) + "x" + std::to_string(settings_.height),
                    "--seed", std::to_string(settings_.seed)},
-                  {.timeout = std::chrono::seconds(30)});
+                  RunOptions().within(std::chrono::seconds(30)));
   if (result.exit_code != 0) throw std::runtime_error("ravelin-devsim frame failed");
   return cv::imread(path, cv::IMREAD_COLOR);
 }

@@ -63,7 +63,7 @@ ProcessResult PrivateAdbServer::adb(const std::vector<std::string>& args,
                                     std::chrono::milliseconds timeout) const {
   std::vector<std::string> argv = {"adb", "-P", std::to_string(port_)};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, {.env = env_, .timeout = timeout});
+  return run_process(argv, RunOptions().with_env(env_).within(timeout));
 }
 
 }  // namespace ravelin::testing
