@@ -11,6 +11,7 @@
 #include "gui_adb/settings/panel_fields.h"
 #include "gui_adb/settings/settings_file.h"
 #include "gui_adb/settings/stored_settings.h"
+#include "platform/plain_text.h"
 #include "tests/fuzz/promise.h"
 
 namespace ravelin::fuzz {
@@ -100,7 +101,7 @@ void check_load_then_save(const Json& object) {
     broken("values just loaded from the file do not save again");
   }
   const settings::StoredSettings again = settings::read_stored_settings(saved, path);
-  require(again.serial == settings::trim_blanks(stored.serial.value_or(fields.serial)),
+  require(again.serial == trim(stored.serial.value_or(fields.serial)),
           "serial changed between load and save");
   if (stored.thresholds) {
     require(again.thresholds->gold == stored.thresholds->gold &&
