@@ -67,7 +67,11 @@ function(ravelin_test name)
   endif()
   include(GoogleTest)
   set(props TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_SERIAL)
+  if(ARG_SERIAL AND RAVELIN_SANITIZE)
+    # Under the sanitizers the in-process tests beside them take so much CPU that the sped-up
+    # clocks of real servers and devices fall behind: those tests run alone there.
+    list(APPEND props RUN_SERIAL TRUE COST 1000)
+  elseif(ARG_SERIAL)
     # Tests with real servers and devices run one at a time among themselves, but beside the
     # in-process tests, which leave them their ports and sped-up clocks. They are the longest,
     # so they start first instead of making the run's tail.

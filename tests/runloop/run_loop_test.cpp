@@ -353,8 +353,11 @@ TEST_F(RunLoopTest, StatsAndStopFromAnotherThreadWhileRunning) {
   EXPECT_GE(seen.back().battles, 3);
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].battles, seen[i - 1].battles);
   EXPECT_FALSE(engine->running);
-  EXPECT_THAT(logged(), Contains("⏹ Durdurma sinyali gönderildi..."));
-  EXPECT_EQ(logged().back(), "📊 Toplam savaş: " + std::to_string(engine->battle_count.load()));
+  // The stop line comes from this thread, so it may land before or after the run's last line.
+  std::vector<std::string> run_lines = logged();
+  EXPECT_EQ(std::erase(run_lines, "⏹ Durdurma sinyali gönderildi..."), 1u);
+  ASSERT_FALSE(run_lines.empty());
+  EXPECT_EQ(run_lines.back(), "📊 Toplam savaş: " + std::to_string(engine->battle_count.load()));
   EXPECT_EQ(engine->get_stats().total_gold, 100 * engine->battle_count.load());
 }
 
