@@ -161,8 +161,11 @@ void HttpsTransfer::note_activity() { last_activity_ = std::chrono::steady_clock
 std::string HttpsTransfer::failure_text(CURLcode code) const {
   if (idle_too_long_)
     return "timed out: no data for " + seconds_text(timeout_) + " s from " + effective_url();
+  // libcurl times with its own clock (CLOCK_MONOTONIC_RAW, whole milliseconds), so its deadline
+  // can end a hair before ours reads it as passed.
+  constexpr Seconds CLOCK_SLACK{0.1};
   if (code == CURLE_OPERATION_TIMEDOUT && deadline_ &&
-      std::chrono::steady_clock::now() - started_ >= *deadline_)
+      std::chrono::steady_clock::now() - started_ + CLOCK_SLACK >= *deadline_)
     return "timed out: not done within " + seconds_text(*deadline_) + " s from " + effective_url();
   std::string text = error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code);
   if (code == CURLE_UNSUPPORTED_PROTOCOL) text += " (only https is allowed): " + effective_url();

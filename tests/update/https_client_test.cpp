@@ -42,8 +42,12 @@ class HttpsClientTest : public testing::HttpsFixture {
   }
 };
 
-#define EXPECT_CONTAINS(text, piece) \
-  EXPECT_NE(std::string(text).find(piece), std::string::npos) << (text)
+// The text is worked out once: an error that changed between two runs would show the wrong one.
+#define EXPECT_CONTAINS(text, piece)                                            \
+  do {                                                                          \
+    const std::string contains_text_(text);                                     \
+    EXPECT_NE(contains_text_.find(piece), std::string::npos) << contains_text_; \
+  } while (false)
 
 TEST_F(HttpsClientTest, GetsTheAnswerWithItsStatusAfterRedirects) {
   serve("version", R"({"version": "1.1.0"})");
