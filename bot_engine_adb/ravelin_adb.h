@@ -16,6 +16,7 @@
 
 #include "adb_bridge/adb_bridge.h"
 #include "bot_engine_adb/emulator_control.h"
+#include "bot_engine_adb/required_templates.h"
 #include "bot_engine_adb/screen/number_reading.h"
 #include "bot_engine_adb/screen/ocr.h"
 #include "bot_engine_adb/screen/ratio_box.h"
@@ -92,7 +93,9 @@ class RavelinAdb {
   // The centre of the template's best match when its score reaches `threshold`. Throws when the
   // template is larger than the frame.
   std::optional<cv::Point> find_button(const cv::Mat& image, const std::string& button_name,
-                                       double threshold = 0.75);
+                                       double threshold = DEFAULT_BUTTON_THRESHOLD);
+  // A button of the needed-templates table, at the table's threshold.
+  std::optional<cv::Point> find_button(const cv::Mat& image, const NeededTemplate& button);
   // A tap, then a pause: 0.025-0.04 s when fast, 0.1-0.2 s otherwise.
   void click(int x, int y, bool fast = false);
 

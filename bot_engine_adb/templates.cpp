@@ -25,6 +25,11 @@ std::optional<cv::Point> RavelinAdb::find_button(const cv::Mat& image,
   return std::nullopt;
 }
 
+std::optional<cv::Point> RavelinAdb::find_button(const cv::Mat& image,
+                                                 const NeededTemplate& button) {
+  return find_button(image, button.name, button.threshold);
+}
+
 void RavelinAdb::click(int x, int y, bool fast) {
   bridge->tap(x, y);
   const double pause = fast ? random_->uniform_real(0.025, 0.04) : random_->uniform_real(0.1, 0.2);

@@ -93,11 +93,11 @@ void RavelinAdb::upgrade_walls() {
 }
 
 bool RavelinAdb::_open_wall_dialog(cv::Mat& frame) {
-  if (!find_button(frame, "saldir_ana")) {
+  if (!find_button(frame, needed::SALDIR_ANA)) {
     log("⚠️ Ana ekranda değiliz (Saldır butonu görünmüyor), duvar yükseltme atlanıyor.");
     return false;
   }
-  const auto upgrade_button = find_button(frame, "guclendir");
+  const auto upgrade_button = find_button(frame, needed::GUCLENDIR);
   if (!upgrade_button) {
     log("⚠️ Güçlendir butonu bulunamadı, duvar yükseltme atlanıyor.");
     return false;
@@ -119,7 +119,7 @@ bool RavelinAdb::_open_wall_dialog(cv::Mat& frame) {
   click(row->x, row->y);
   _pause(AFTER_NAVIGATION_TAP);
 
-  if (const auto more = find_button(take_screenshot(), "daha_fazlasini_yukselt")) {
+  if (const auto more = find_button(take_screenshot(), needed::DAHA_FAZLASINI_YUKSELT)) {
     click(more->x, more->y);
     _pause(AFTER_MORE_WALLS);
   }
@@ -129,20 +129,20 @@ bool RavelinAdb::_open_wall_dialog(cv::Mat& frame) {
 
 void RavelinAdb::_upgrade_walls_steps() {
   cv::Mat frame = take_screenshot();
-  std::optional<cv::Point> add = find_button(frame, "duvar_ekle");
+  std::optional<cv::Point> add = find_button(frame, needed::DUVAR_EKLE);
   if (add) {
     log("🧱 Duvar diyalogu zaten açık, navigasyon atlanıyor.");
   } else {
     if (!_open_wall_dialog(frame)) return;
-    add = find_button(frame, "duvar_ekle");
+    add = find_button(frame, needed::DUVAR_EKLE);
   }
-  const std::optional<cv::Point> remove = find_button(frame, "duvar_cikar");
+  const std::optional<cv::Point> remove = find_button(frame, needed::DUVAR_CIKAR);
   if (!add) {
     log("⚠️ Duvar Ekle butonu bulunamadı, duvar yükseltme atlanıyor.");
     return;
   }
   const cv::Point gold(add->x + GOLD_OFFSET_X, add->y);
-  const std::optional<cv::Point> elixir = find_button(frame, "yukselt_iksir");
+  const std::optional<cv::Point> elixir = find_button(frame, needed::YUKSELT_IKSIR);
   log("🧱 Butonlar bulundu (ekle=" + point_text(*add) + ", altın=" + point_text(gold) +
       ", iksir=" + (elixir ? point_text(*elixir) : std::string("None")) +
       "), sayaç artırılıyor...");
@@ -211,7 +211,7 @@ void RavelinAdb::_upgrade_walls_steps() {
     log("⚠️ Kaynak kapasitesi uyarısı çıktı, onaylanmadan iptal ediliyor.");
     return;
   }
-  if (const auto confirm = find_button(take_screenshot(), "tamam_duvar")) {
+  if (const auto confirm = find_button(take_screenshot(), needed::TAMAM_DUVAR)) {
     click(confirm->x, confirm->y);
     log("✅ Duvar yükseltmesi onaylandı (" + label + ").");
   } else {

@@ -20,14 +20,11 @@ constexpr int LOOT_ATTEMPTS = 40;
 constexpr double BEFORE_BUTTON_CAPTURE = 0.5;
 constexpr double AFTER_SCREEN_CHANGE = 1.2;
 constexpr double BEFORE_LOOT_CAPTURE = 0.6;
-constexpr double NEXT_THRESHOLD = 0.65;
 constexpr double AFTER_NEXT_PAUSE = 0.5;
 constexpr double AFTER_DEPLOYMENT_PAUSE = 0.8;
 constexpr int COUNTDOWN_STEP = 10;
 constexpr int END_ATTEMPTS = 8;
 constexpr double END_MISS_PAUSE = 0.2;
-constexpr double END_BATTLE_THRESHOLD = 0.55;
-constexpr double SURRENDER_THRESHOLD = 0.62;
 constexpr double AFTER_END_BATTLE_PAUSE = 0.4;
 constexpr double AFTER_END_SCREEN_PAUSE = 0.5;
 
@@ -38,32 +35,33 @@ std::string attempt_of(int n, int total) { return fmt::format("({}/{})", n, tota
 // up; the tapped line ends with the attempt.
 struct OpponentSearchButton {
   const char* step_line;
-  const char* button;
+  NeededTemplate button;
   int attempts;
   const char* tapped_line;
   const char* miss_line;
   const char* given_up_line;
 };
 constexpr OpponentSearchButton OPPONENT_SEARCH[] = {
-    {"📍 ADIM 2: Eşleşme Bul butonu aranıyor...", "eslesme_bul", SEARCH_ATTEMPTS,
+    {"📍 ADIM 2: Eşleşme Bul butonu aranıyor...", needed::ESLESME_BUL, SEARCH_ATTEMPTS,
      "✅ Eşleşme Bul bulundu!", "⏳ Eşleşme Bul aranıyor... ", "❌ Eşleşme Bul bulunamadı!"},
-    {"📍 ADIM 3a: Ordu ekranı SALDIR! butonu aranıyor...", "saldir_rakip", ARMY_ATTACK_ATTEMPTS,
-     "✅ SALDIR! bulundu, tıklanıyor...", "⏳ Saldır butonu aranıyor... ",
+    {"📍 ADIM 3a: Ordu ekranı SALDIR! butonu aranıyor...", needed::SALDIR_RAKIP,
+     ARMY_ATTACK_ATTEMPTS, "✅ SALDIR! bulundu, tıklanıyor...", "⏳ Saldır butonu aranıyor... ",
      "❌ SALDIR! butonu bulunamadı!"},
 };
 
 // The screens after the battle screen's end button, in the order they come up.
 struct EndScreenButton {
   RavelinAdb::EndScreen screen;
-  const char* button;
+  NeededTemplate button;
   const char* tapped_line;
   const char* miss_line;
 };
 constexpr EndScreenButton END_SCREENS[] = {
-    {RavelinAdb::EndScreen::confirm, "tamam_onay", "✅ Bitirme onayı tıklandı",
+    {RavelinAdb::EndScreen::confirm, needed::TAMAM_ONAY, "✅ Bitirme onayı tıklandı",
      "⏳ Onay dialogu aranıyor... "},
-    {RavelinAdb::EndScreen::result, "tamam", "✅ Tamam tıklandı", "⏳ Tamam aranıyor... "},
-    {RavelinAdb::EndScreen::back_home, "eve_don", "🏠 Eve Dön tıklandı", "⏳ Eve Dön aranıyor... "},
+    {RavelinAdb::EndScreen::result, needed::TAMAM, "✅ Tamam tıklandı", "⏳ Tamam aranıyor... "},
+    {RavelinAdb::EndScreen::back_home, needed::EVE_DON, "🏠 Eve Dön tıklandı",
+     "⏳ Eve Dön aranıyor... "},
 };
 
 }  // namespace
@@ -120,7 +118,7 @@ bool RavelinAdb::_attack_cycle_steps() {
 bool RavelinAdb::_press_home_attack() {
   log("📍 ADIM 1: Ana ekran SALDIR! butonu aranıyor...");
   const cv::Mat frame = take_screenshot();
-  const auto home_attack = find_button(frame, "saldir_ana");
+  const auto home_attack = find_button(frame, needed::SALDIR_ANA);
   if (!home_attack) {
     log("❌ Ana SALDIR! bulunamadı!");
     _recover_home_screen(frame);
@@ -165,7 +163,7 @@ bool RavelinAdb::_find_opponent() {
       return true;
     }
     log("⏭️ Ganimet uygun değil! İLERİ aranıyor...");
-    if (const auto next = find_button(frame, "ileri", NEXT_THRESHOLD)) {
+    if (const auto next = find_button(frame, needed::ILERI)) {
       click(next->x, next->y, true);
       _pause(AFTER_NEXT_PAUSE);
     } else {
@@ -178,9 +176,9 @@ bool RavelinAdb::_find_opponent() {
 
 std::optional<cv::Point> RavelinAdb::_find_end_button(const cv::Mat& frame, std::string& label) {
   label = "Savaşı Bitir";
-  if (auto button = find_button(frame, "savasi_bitir", END_BATTLE_THRESHOLD)) return button;
+  if (auto button = find_button(frame, needed::SAVASI_BITIR)) return button;
   label = "Teslim Ol";
-  return find_button(frame, "teslim_ol", SURRENDER_THRESHOLD);
+  return find_button(frame, needed::TESLIM_OL);
 }
 
 std::optional<RavelinAdb::EndScreen> RavelinAdb::_end_screen_shown(const cv::Mat& frame) {

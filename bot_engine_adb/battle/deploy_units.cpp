@@ -10,7 +10,6 @@
 namespace ravelin {
 namespace {
 
-constexpr double CARD_THRESHOLD = 0.75;
 constexpr double CARD_RETRY_PAUSE = 0.3;
 constexpr double AFTER_SELECT_PAUSE = 0.02;
 constexpr double AFTER_SPELL_PAUSE = 0.05;

@@ -12,7 +12,7 @@ void RavelinAdb::_recover_home_screen(const cv::Mat& frame) {
     log("↩️ Ana ekranda değiliz, savaş ekranları kapatılıp eve dönülüyor...");
     if (!_close_battle_screens(*shown)) return;
     // The walk counts no battle; home reached ends the run of misses.
-    if (find_button(take_screenshot(), "saldir_ana")) {
+    if (find_button(take_screenshot(), needed::SALDIR_ANA)) {
       home_misses_ = 0;
       return;
     }

@@ -134,20 +134,11 @@ void check_tap_path(const SetupCheckInputs& inputs, AdbBridge& bridge,
   }
 }
 
-std::vector<std::string> required_template_names() {
-  std::vector<std::string> names;
-  auto add = [&](const char* name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
-  };
-  for (const char* name : ATTACK_CYCLE_TEMPLATES) add(name);
-  for (const char* name : WALL_UPGRADE_TEMPLATES) add(name);
-  return names;
-}
-
 void check_templates(const std::filesystem::path& folder, const AdbBridge* bridge,
                      std::vector<CheckLine>& lines) {
   const TemplateFolders folders(folder);
-  for (const std::string& name : required_template_names()) {
+  for (const NeededTemplate& needed : needed_button_templates()) {
+    const std::string name = needed.name;
     const std::optional<std::filesystem::path> path = find_template_file(folders, name);
     if (!path) {
       lines.push_back(fail(fmt::format(
