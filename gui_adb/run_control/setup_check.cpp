@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <opencv2/core.hpp>
 
+#include "bot_engine_adb/png_text.h"
 #include "bot_engine_adb/ravelin_adb.h"
 #include "bot_engine_adb/required_templates.h"
 #include "bot_engine_adb/screen/text.h"
@@ -134,6 +135,12 @@ void check_tap_path(const SetupCheckInputs& inputs, AdbBridge& bridge,
   }
 }
 
+// What the file records of the screen it was cut from, after the size line's other words.
+std::string origin_text(const std::optional<cv::Size>& recorded) {
+  if (!recorded) return ", kesildiği ekran bilinmiyor";
+  return ", " + screen_size_text(*recorded) + " ekrandan kesilmiş";
+}
+
 void check_templates(const std::filesystem::path& folder, const AdbBridge* bridge,
                      std::vector<CheckLine>& lines) {
   const TemplateFolders folders(folder);
@@ -148,19 +155,58 @@ void check_templates(const std::filesystem::path& folder, const AdbBridge* bridg
     }
     const std::string shown = path_to_utf8(*path);
     const cv::Mat image = read_template(*path);
+    const std::optional<cv::Size> recorded = recorded_screen_size(*path);
     if (image.empty()) {
       lines.push_back(fail(fmt::format(
           "Şablon okunamıyor: {} — dosyayı geçerli bir PNG olarak yeniden kaydet.", shown)));
+    } else if (bridge != nullptr && recorded &&
+               *recorded != cv::Size(bridge->width, bridge->height)) {
+      lines.push_back(fail(fmt::format(
+          "Şablon {}: {} {} ekrandan kesilmiş, cihaz {} gösteriyor — şablonu bu ekrandan "
+          "yeniden kes (adb_capture_tool template {}).",
+          name, shown, screen_size_text(*recorded),
+          screen_size_text({bridge->width, bridge->height}), name)));
     } else if (bridge != nullptr && (image.cols > bridge->width || image.rows > bridge->height)) {
       lines.push_back(
           fail(fmt::format("Şablon ekrandan büyük: {} ({}x{}, ekran {}x{}) — şablonu "
                            "bu çözünürlükteki bir ekran görüntüsünden yeniden kes.",
                            shown, image.cols, image.rows, bridge->width, bridge->height)));
     } else {
-      lines.push_back(
-          pass(fmt::format("Şablon {}: {} ({}x{}){}", name, shown, image.cols, image.rows,
-                           bridge == nullptr ? ", ekranla karşılaştırılamadı" : "")));
+      lines.push_back(pass(fmt::format("Şablon {}: {} ({}x{}){}{}", name, shown, image.cols,
+                                       image.rows, origin_text(recorded),
+                                       bridge == nullptr ? ", ekranla karşılaştırılamadı" : "")));
     }
+  }
+}
+
+// The first step of every battle: whether the home screen's attack button is found on the
+// screen the device shows now, and how well.
+void check_home_attack(const std::filesystem::path& folder, AdbBridge& bridge,
+                       std::vector<CheckLine>& lines) {
+  const NeededTemplate& button = needed::SALDIR_ANA;
+  const std::optional<std::filesystem::path> path =
+      find_template_file(TemplateFolders(folder), button.name);
+  if (!path) return;  // its missing line is already there
+  const cv::Mat templ = read_template(*path);
+  if (templ.empty() || templ.cols > bridge.width || templ.rows > bridge.height) return;
+  try {
+    const cv::Mat frame = bridge.screenshot();
+    const TemplateHit hit = locate_template(frame, templ);
+    if (hit.score >= button.threshold) {
+      lines.push_back(pass(
+          fmt::format("Ana ekranda SALDIR! bulundu ({}, skor {:.2f}, eşik {:.2f}, nokta {},{})",
+                      button.name, hit.score, button.threshold, hit.centre.x, hit.centre.y)));
+    } else {
+      lines.push_back(fail(fmt::format(
+          "Şu anki ekranda SALDIR! bulunamadı ({}, en iyi skor {:.2f}, eşik {:.2f}) — oyunu "
+          "köyün ana ekranına getirip yeniden dene; ana ekrandaysa şablonu bu ekrandan "
+          "yeniden kes (adb_capture_tool template {}).",
+          button.name, hit.score, button.threshold, button.name)));
+    }
+  } catch (...) {
+    lines.push_back(fail(
+        fmt::format("Ekran görüntüsü alınamadı: {} — ADB bağlantısını ve BlueStacks'i kontrol et.",
+                    message_of(std::current_exception(), UNKNOWN_ERROR))));
   }
 }
 
@@ -207,6 +253,7 @@ std::vector<CheckLine> run_setup_check(const SetupCheckInputs& inputs) {
   check_game(bridge.get(), lines);
   if (bridge && inputs.describe_tap_path) check_tap_path(inputs, *bridge, lines);
   check_templates(inputs.program_folder, bridge.get(), lines);
+  if (bridge) check_home_attack(inputs.program_folder, *bridge, lines);
   check_cards(inputs.program_folder, lines);
   check_ocr(*inputs.ocr, lines);
   lines.push_back(settings_item.line);

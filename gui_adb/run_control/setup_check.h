@@ -33,7 +33,8 @@ struct SetupCheckInputs {
 };
 
 // The items in their order: ADB server, device, game, tap path, each template of the attack cycle
-// and the wall upgrade, the unit cards, OCR, settings file.
+// and the wall upgrade (a template cut on another screen size fails), the home screen's attack
+// button on the current screen, the unit cards, OCR, settings file.
 std::vector<CheckLine> run_setup_check(const SetupCheckInputs& inputs);
 
 bool all_passed(const std::vector<CheckLine>& lines);

@@ -1,5 +1,6 @@
 // The setup check over a fake ADB server and device, a program folder built by the test and a
 // fake OCR: every item's good and bad form, and that a fault shows up in its own line only.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bot_engine_adb/png_text.h"
 
 #include "bot_engine_adb/required_templates.h"
 #include "gui_adb/run_control/setup_check.h"
@@ -29,6 +33,7 @@ using ravelin::testing::TempFolder;
 constexpr const char* SERIAL = "127.0.0.1:5555";
 constexpr const char* GAME_PID_QUERY = "pidof com.supercell.clashofclans";
 constexpr std::size_t TEMPLATE_COUNT = 15;  // both lists, "saldir_ana" once
+const cv::Rect HOME_ATTACK_BOX(100, 50, 40, 20);
 
 class FakeOcr final : public OcrReader {
  public:
@@ -49,6 +54,7 @@ class SetupCheckTest : public ::testing::Test {
   void set_up_good() {
     state_ = std::make_shared<FakeAdbState>();
     state_->add_device(SERIAL, {1600, 900});
+    state_->set_frame(SERIAL, home_screen_rgb());
     state_->set_shell_output(SERIAL, GAME_PID_QUERY, "4242\n");
     ocr_->broken = false;
     std::filesystem::remove_all(images());
@@ -56,6 +62,7 @@ class SetupCheckTest : public ::testing::Test {
       write_png(images() / (std::string(name) + ".png"));
     for (const char* name : WALL_UPGRADE_TEMPLATES)
       write_png(images() / (std::string(name) + ".png"));
+    write_recorded_png(images() / "saldir_ana.png", home_attack_bgr(), {1600, 900});
     write_png(images() / "askerler" / "barbar.png");
     write_png(images() / "askerler" / "okcu.png");
     write_png(images() / "kahramanlar" / "barbar_kral.png");
@@ -68,6 +75,28 @@ class SetupCheckTest : public ::testing::Test {
     std::filesystem::create_directories(path.parent_path());
     ASSERT_TRUE(
         cv::imwrite(path.string(), cv::Mat(height, width, CV_8UC3, cv::Scalar(30, 90, 200))));
+  }
+  // A textured screen, so that a crop of it is found at its own place only.
+  static cv::Mat home_screen_rgb() {
+    cv::Mat frame(900, 1600, CV_8UC3);
+    cv::RNG rng(20);
+    rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    return frame;
+  }
+  static cv::Mat other_screen_rgb(cv::Size size) {
+    cv::Mat frame(size, CV_8UC3);
+    cv::RNG rng(7);
+    rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    return frame;
+  }
+  static cv::Mat home_attack_bgr() {
+    cv::Mat bgr;
+    cv::cvtColor(home_screen_rgb()(HOME_ATTACK_BOX), bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+  }
+  static void write_recorded_png(const std::filesystem::path& path, const cv::Mat& image,
+                                 cv::Size screen) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << encode_template_png(image, screen);
   }
   void write_config(const std::string& text) {
     std::ofstream(folder_.path() / "config_adb.json") << text;
@@ -96,7 +125,7 @@ class SetupCheckTest : public ::testing::Test {
 
 TEST_F(SetupCheckTest, AGoodSetupPassesEveryItemInOrder) {
   const std::vector<CheckLine> lines = check();
-  ASSERT_EQ(lines.size(), 3 + TEMPLATE_COUNT + 3);
+  ASSERT_EQ(lines.size(), 3 + TEMPLATE_COUNT + 4);
   for (const CheckLine& line : lines) {
     EXPECT_TRUE(line.ok) << line.text;
     EXPECT_EQ(line.text.rfind("✅ ", 0), 0U) << line.text;
@@ -106,9 +135,13 @@ TEST_F(SetupCheckTest, AGoodSetupPassesEveryItemInOrder) {
   EXPECT_EQ(lines[1].text, "✅ Cihaz bulundu: 127.0.0.1:5555, ekran 1600x900");
   EXPECT_EQ(lines[2].text, "✅ Oyun çalışıyor (com.supercell.clashofclans)");
   EXPECT_EQ(lines[3].text.rfind("✅ Şablon saldir_ana: ", 0), 0U) << lines[3].text;
-  EXPECT_NE(lines[3].text.find("(40x20)"), std::string::npos) << lines[3].text;
-  EXPECT_EQ(lines[3 + TEMPLATE_COUNT].text, "✅ Kartlar: 2 asker, 1 kahraman, 1 büyü kartı");
-  EXPECT_EQ(lines[4 + TEMPLATE_COUNT].text, "✅ OCR dil verisi yüklendi (Tesseract)");
+  EXPECT_NE(lines[3].text.find("(40x20), 1600x900 ekrandan kesilmiş"), std::string::npos)
+      << lines[3].text;
+  EXPECT_NE(lines[4].text.find(", kesildiği ekran bilinmiyor"), std::string::npos) << lines[4].text;
+  EXPECT_EQ(lines[3 + TEMPLATE_COUNT].text,
+            "✅ Ana ekranda SALDIR! bulundu (saldir_ana, skor 1.00, eşik 0.75, nokta 120,60)");
+  EXPECT_EQ(lines[4 + TEMPLATE_COUNT].text, "✅ Kartlar: 2 asker, 1 kahraman, 1 büyü kartı");
+  EXPECT_EQ(lines[5 + TEMPLATE_COUNT].text, "✅ OCR dil verisi yüklendi (Tesseract)");
   EXPECT_EQ(lines.back().text.rfind("✅ Ayar dosyası okundu: ", 0), 0U) << lines.back().text;
   // Each template of both lists has its line.
   for (const char* name : WALL_UPGRADE_TEMPLATES) {
@@ -145,6 +178,35 @@ TEST_F(SetupCheckTest, EachFaultFailsItsOwnLinesAndSaysTheRemedy) {
       {"template wider than the screen",
        [](SetupCheckTest& t) { write_png(t.images() / "eve_don.png", 1601, 10); },
        {"❌ Şablon ekrandan büyük: "}},
+      {"template cut on another screen size",
+       [](SetupCheckTest& t) {
+         write_recorded_png(t.images() / "ileri.png", cv::Mat(20, 40, CV_8UC3), {1280, 720});
+       },
+       {"❌ Şablon ileri: "}},
+      {"every template cut at 1600x900, the device shows 1280x720",
+       [](SetupCheckTest& t) {
+         t.state_->remove_device(SERIAL);
+         t.state_->add_device(SERIAL, {1280, 720});
+         t.state_->set_shell_output(SERIAL, GAME_PID_QUERY, "4242\n");
+         t.state_->set_frame(SERIAL, other_screen_rgb({1280, 720}));
+         for (const NeededTemplate& needed : needed_button_templates())
+           write_recorded_png(t.images() / (std::string(needed.name) + ".png"), home_attack_bgr(),
+                              {1600, 900});
+       },
+       [] {
+         // Each template names the two sizes; the bot would find nothing on this screen.
+         std::vector<std::string> lines(TEMPLATE_COUNT, "❌ Şablon ");
+         lines.emplace_back("❌ Şu anki ekranda SALDIR! bulunamadı");
+         return lines;
+       }()},
+      {"home attack button not on the screen",
+       [](SetupCheckTest& t) {
+         t.state_->set_frame(SERIAL, other_screen_rgb({1600, 900}));
+       },
+       {"❌ Şu anki ekranda SALDIR! bulunamadı (saldir_ana, en iyi skor "}},
+      {"screen capture fails",
+       [](SetupCheckTest& t) { t.state_->fail_always(AdbOp::screencap); },
+       {"❌ Ekran görüntüsü alınamadı: "}},
       {"no cards",
        [](SetupCheckTest& t) {
          for (const char* kind : {"askerler", "kahramanlar", "buyuler"})
@@ -184,6 +246,19 @@ TEST_F(SetupCheckTest, EachFaultFailsItsOwnLinesAndSaysTheRemedy) {
   }
 }
 
+TEST_F(SetupCheckTest, ATemplateCutOnAnotherScreenSizeNamesBothSizesAndTheRemedy) {
+  write_recorded_png(images() / "ileri.png", home_attack_bgr(), {1280, 720});
+  const std::filesystem::path path = images() / "ileri.png";
+  const std::vector<CheckLine> lines = check();
+  const std::string expected = "❌ Şablon ileri: " + path.generic_string() +
+                               " 1280x720 ekrandan kesilmiş, cihaz 1600x900 gösteriyor — "
+                               "şablonu bu ekrandan yeniden kes (adb_capture_tool template ileri).";
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [&](const CheckLine& l) { return l.text == expected; }),
+            lines.end())
+      << ::testing::PrintToString(lines.size()) << " lines, none is " << expected;
+}
+
 TEST_F(SetupCheckTest, TheDeviceIsLookedForAtTheSettingsFilesAddress) {
   state_->remove_device(SERIAL);
   state_->add_device("127.0.0.1:5571", {1280, 720});
@@ -205,7 +280,7 @@ TEST_F(SetupCheckTest, TheTapPathLineFollowsTheGameWhenAProbeIsGiven) {
     return std::string("tap path: input tap (no touchscreen found)");
   };
   std::vector<CheckLine> lines = check();
-  ASSERT_EQ(lines.size(), 4 + TEMPLATE_COUNT + 3);
+  ASSERT_EQ(lines.size(), 4 + TEMPLATE_COUNT + 4);
   EXPECT_EQ(lines[3].text, "✅ Dokunma yolu: input tap (no touchscreen found)");
   EXPECT_EQ(probed, SERIAL);
   EXPECT_TRUE(all_passed(lines));
