@@ -1,111 +1,73 @@
-// Accuracy of the loot reading on a generated corpus of opponent previews: the share of
-// previews whose three values are all read exactly, for the engine's pipeline (read_resources)
-// and for two other ways of cleaning the mask, with the misreads listed.
+// Accuracy of the loot reading on a generated corpus of opponent previews in several bold faces:
+// per face, the share of previews whose three values are all read exactly, by today's reader
+// and by the engine's (read_resources), measured in the same run; values read wrong (a number
+// that is not the truth) are counted apart from values given up as unreadable (0). The held-out
+// face is one nothing in the reader was tuned on.
 //
-//   engine_read_accuracy [COUNT] [--write DIR]     (COUNT defaults to 600)
+//   engine_read_accuracy [COUNT] [--write DIR] [--hardest N]
+//     COUNT      previews, faces taking turns (default 2100: 300 per face)
+//     --write    also writes the previews as PNG with truth.txt
+//     --hardest  lists the N hardest previews of each face for the fixed test sample
+// Exits 1 when any face's all-three-exact share is below 99.5 %.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
-#include <opencv2/imgproc.hpp>
 
-#include "bench/engine_read/loot_corpus.h"
+#include "bench/engine_read/todays_loot_reader.h"
 #include "bot_engine_adb/image_io.h"
 #include "bot_engine_adb/screen/number_reading.h"
 #include "bot_engine_adb/screen/ocr.h"
 #include "bot_engine_adb/screen/single_thread_ocr.h"
-#include "bot_engine_adb/screen/text.h"
+#include "tests/support/loot_corpus.h"
+#include "tests/support/loot_faces.h"
 
 namespace {
 
 using namespace ravelin;
-using Cleaner = std::function<cv::Mat(const cv::Mat&)>;
-
-// Outer contours drawn filled and nothing else: the holes of 0, 4, 6, 8, 9 closed.
-cv::Mat filled_outlines(const cv::Mat& mask) {
-  std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  cv::Mat out = cv::Mat::zeros(mask.size(), CV_8UC1);
-  for (std::size_t i = 0; i < contours.size(); ++i) {
-    if (cv::contourArea(contours[i]) > 40) {
-      cv::drawContours(out, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
-    }
-  }
-  return out;
-}
-
-// Holes kept, noise dots judged by their area alone (no height rule).
-cv::Mat area_rule_only(const cv::Mat& mask) { return clean_mask(mask); }
-
-// The number reading with another cleaner; everything else as the engine does it.
-std::int64_t read_number(const cv::Mat& crop, const Cleaner& cleaner, OcrReader& ocr) {
-  cv::Mat scaled;
-  cv::resize(crop, scaled, cv::Size(), 3, 3, cv::INTER_CUBIC);
-  cv::Mat hsv;
-  cv::cvtColor(scaled, hsv, cv::COLOR_BGR2HSV);
-  cv::Mat white;
-  cv::inRange(hsv, cv::Scalar(0, 0, 180), cv::Scalar(180, 60, 255), white);
-  cv::Mat figures;
-  cv::bitwise_not(cleaner(white), figures);
-  cv::copyMakeBorder(figures, figures, 20, 20, 20, 20, cv::BORDER_CONSTANT, cv::Scalar(255));
-  return digits_value(ocr.digits(figures));
-}
-
-std::int64_t read_value(const cv::Mat& frame, RatioBox box, const Cleaner& cleaner,
-                        OcrReader& ocr) {
-  std::int64_t value = read_number(crop_ratio(frame, box), cleaner, ocr);
-  if (value < 100) {
-    box.x1 = std::min(box.x1 + 0.03, 1.0);
-    value = std::max(value, read_number(crop_ratio(frame, box), cleaner, ocr));
-  }
-  return value;
-}
-
-bool has_holed_digit(std::int64_t value) {
-  return std::to_string(value).find_first_of("04689") != std::string::npos;
-}
+using testing::LootPreview;
 
 struct Tally {
-  std::string name;
+  int previews = 0;
   int exact = 0;
-  int values_holed = 0, values_holed_exact = 0;
-  int values_plain = 0, values_plain_exact = 0;
+  int wrong_values = 0;       // a number read that is not the truth
+  int unreadable_values = 0;  // 0 read where the truth is not 0
   std::vector<std::string> misreads;
 
-  void count_value(std::int64_t truth, std::int64_t read) {
-    (has_holed_digit(truth) ? values_holed : values_plain) += 1;
-    if (truth == read) (has_holed_digit(truth) ? values_holed_exact : values_plain_exact) += 1;
+  void count(const LootPreview& preview, const Loot& read) {
+    ++previews;
+    const std::int64_t truths[] = {preview.truth.gold, preview.truth.elixir, preview.truth.dark};
+    const std::int64_t reads[] = {read.gold, read.elixir, read.dark};
+    for (int k = 0; k < 3; ++k) {
+      if (reads[k] == truths[k]) continue;
+      (reads[k] == 0 ? unreadable_values : wrong_values) += 1;
+    }
+    if (read == preview.truth) {
+      ++exact;
+      return;
+    }
+    misreads.push_back(fmt::format("#{} {} {}x{} '{}' '{}' '{}' read {} {} {}", preview.index,
+                                   preview.ground, preview.frame.cols, preview.frame.rows,
+                                   preview.gold_text, preview.elixir_text, preview.dark_text,
+                                   read.gold, read.elixir, read.dark));
   }
+  double share() const { return previews ? 100.0 * exact / previews : 0.0; }
 };
 
-void report(const Tally& tally, std::size_t total, bool list) {
-  const auto share = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
-  fmt::print(
-      "{:<34} {:>4}/{} previews exact = {:6.2f} %   values with 0/4/6/8/9: {:6.2f} %   "
-      "others: {:6.2f} %\n",
-      tally.name, tally.exact, total, share(tally.exact, static_cast<int>(total)),
-      share(tally.values_holed_exact, tally.values_holed),
-      share(tally.values_plain_exact, tally.values_plain));
-  if (!list) return;
-  for (const auto& line : tally.misreads) fmt::print("    {}\n", line);
-}
-
-void write_corpus(const std::vector<bench::LootPreview>& corpus,
-                  const std::filesystem::path& folder) {
+void write_corpus(const std::vector<LootPreview>& corpus, const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   std::ofstream truth(folder / "truth.txt");
-  for (std::size_t i = 0; i < corpus.size(); ++i) {
-    const std::string name = fmt::format("preview_{:04}.png", i);
-    if (!write_image(folder / name, corpus[i].frame)) {
+  for (const LootPreview& preview : corpus) {
+    const std::string name = fmt::format("preview_{:04}.png", preview.index);
+    if (!write_image(folder / name, preview.frame)) {
       throw std::runtime_error("cannot write " + (folder / name).string());
     }
-    truth << name << ' ' << corpus[i].truth.gold << ' ' << corpus[i].truth.elixir << ' '
-          << corpus[i].truth.dark << '\n';
+    truth << name << ' ' << preview.truth.gold << ' ' << preview.truth.elixir << ' '
+          << preview.truth.dark << " '" << testing::loot_faces()[preview.face].name << "'\n";
   }
 }
 
@@ -113,66 +75,82 @@ void write_corpus(const std::vector<bench::LootPreview>& corpus,
 
 int main(int argc, char** argv) {
   ensure_single_thread_ocr(argc, argv);
-  int count = 600;
+  const auto& faces = testing::loot_faces();
+  int count = static_cast<int>(faces.size()) * 300;
+  int hardest = 0;
   std::string write_to;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--write" && i + 1 < argc) {
       write_to = argv[++i];
+    } else if (arg == "--hardest" && i + 1 < argc) {
+      hardest = std::stoi(argv[++i]);
     } else {
       count = std::stoi(arg);
     }
   }
-  const auto corpus = bench::generate_loot_corpus(count);
+  const auto corpus = testing::generate_loot_corpus(count);
   if (!write_to.empty()) {
     write_corpus(corpus, write_to);
     fmt::print("wrote {} previews and truth.txt to {}\n", corpus.size(), write_to);
   }
 
   TesseractOcr ocr;
-  Tally engine;
-  engine.name = "engine: holes kept + height rule";
-  Tally filled;
-  filled.name = "outer contours filled (as written)";
-  Tally height;
-  height.name = "holes kept, area rule only";
-  for (std::size_t i = 0; i < corpus.size(); ++i) {
-    const auto& preview = corpus[i];
-    const Loot truth = preview.truth;
-    const Loot read = read_resources(preview.frame, default_loot_regions(), ocr);
-    for (auto* variant : {&filled, &height}) {
-      const Cleaner cleaner =
-          variant == &filled ? Cleaner(filled_outlines) : Cleaner(area_rule_only);
-      Loot other;
-      other.gold = read_value(preview.frame, default_loot_regions().at("gold"), cleaner, ocr);
-      other.elixir = read_value(preview.frame, default_loot_regions().at("elixir"), cleaner, ocr);
-      other.dark = read_value(preview.frame, default_loot_regions().at("dark"), cleaner, ocr);
-      variant->count_value(truth.gold, other.gold);
-      variant->count_value(truth.elixir, other.elixir);
-      variant->count_value(truth.dark, other.dark);
-      if (other == truth) {
-        ++variant->exact;
-      } else {
-        variant->misreads.push_back(fmt::format("#{} {}: {} {} {} read {} {} {}", i, preview.ground,
-                                                truth.gold, truth.elixir, truth.dark, other.gold,
-                                                other.elixir, other.dark));
-      }
-    }
-    engine.count_value(truth.gold, read.gold);
-    engine.count_value(truth.elixir, read.elixir);
-    engine.count_value(truth.dark, read.dark);
-    if (read == truth) {
-      ++engine.exact;
-    } else {
-      engine.misreads.push_back(fmt::format("#{} {} {}x{}: '{}' '{}' '{}' read {} {} {}", i,
-                                            preview.ground, preview.frame.cols, preview.frame.rows,
-                                            preview.gold_text, preview.elixir_text,
-                                            preview.dark_text, read.gold, read.elixir, read.dark));
+  std::vector<Tally> today(faces.size());
+  std::vector<Tally> engine(faces.size());
+  // Per face: (how hard, index); today's misses are the hardest, then the engine's.
+  std::vector<std::vector<std::pair<int, int>>> hard(faces.size());
+  for (const LootPreview& preview : corpus) {
+    const Loot old_read = bench::todays_read_resources(preview.frame, default_loot_regions(), ocr);
+    const Loot new_read = read_resources(preview.frame, default_loot_regions(), ocr);
+    today[preview.face].count(preview, old_read);
+    engine[preview.face].count(preview, new_read);
+    const int score = (old_read == preview.truth ? 0 : 1) + (new_read == preview.truth ? 0 : 2);
+    hard[preview.face].emplace_back(score, preview.index);
+  }
+
+  fmt::print("loot previews: {} in {} faces (values 0 to 20,000,000; 1600x900 and 1280x720)\n",
+             corpus.size(), faces.size());
+  fmt::print("{:<24} {:>8} | {:>8} {:>6} {:>6} | {:>8} {:>6} {:>6}\n", "face", "previews",
+             "today %", "wrong", "unread", "engine %", "wrong", "unread");
+  bool goal_met = true;
+  const auto row = [&](const std::string& name, const Tally& old_tally, const Tally& new_tally) {
+    fmt::print("{:<24} {:>8} | {:>8.2f} {:>6} {:>6} | {:>8.2f} {:>6} {:>6}\n", name,
+               new_tally.previews, old_tally.share(), old_tally.wrong_values,
+               old_tally.unreadable_values, new_tally.share(), new_tally.wrong_values,
+               new_tally.unreadable_values);
+  };
+  Tally old_all;
+  Tally new_all;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    row(faces[f].name + (faces[f].held_out ? " (held out)" : ""), today[f], engine[f]);
+    if (engine[f].share() < 99.5) goal_met = false;
+    for (Tally* all : {&old_all, &new_all}) {
+      const Tally& part = all == &old_all ? today[f] : engine[f];
+      all->previews += part.previews;
+      all->exact += part.exact;
+      all->wrong_values += part.wrong_values;
+      all->unreadable_values += part.unreadable_values;
     }
   }
-  fmt::print("loot previews: {} (values 0 to 20,000,000; 1600x900 and 1280x720)\n", corpus.size());
-  report(filled, corpus.size(), false);
-  report(height, corpus.size(), true);
-  report(engine, corpus.size(), true);
-  return engine.exact * 100 >= static_cast<int>(corpus.size()) * 99 ? 0 : 1;
+  row("all faces", old_all, new_all);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (engine[f].misreads.empty()) continue;
+    fmt::print("engine misreads, {}:\n", faces[f].name);
+    for (const auto& line : engine[f].misreads) fmt::print("    {}\n", line);
+  }
+  if (hardest > 0) {
+    fmt::print("hardest previews per face (index):");
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      auto& list = hard[f];
+      std::stable_sort(list.begin(), list.end(),
+                       [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (int k = 0; k < hardest && k < static_cast<int>(list.size()); ++k) {
+        fmt::print(" {}", list[static_cast<std::size_t>(k)].second);
+      }
+    }
+    fmt::print("\n");
+  }
+  fmt::print("goal (every face >= 99.5 % all-three-exact): {}\n", goal_met ? "met" : "NOT met");
+  return goal_met ? 0 : 1;
 }

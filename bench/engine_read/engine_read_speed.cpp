@@ -3,6 +3,8 @@
 //                                    image (a program calling Tesseract as a subprocess)
 //   check_loot on a 1600x900 frame (median)
 //   find_button                  vs  a bare matchTemplate + minMaxLoc on the same images
+//   read_resources (the three loot reads of one preview, CPU time, one preview per face in
+//   turn)                        vs  today's reader on the same previews
 // The ratios are printed after the table, from the medians of the repetitions.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,17 +15,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
 
-#include "bench/engine_read/loot_corpus.h"
+#include "bench/engine_read/todays_loot_reader.h"
 #include "bot_engine_adb/image_io.h"
 #include "bot_engine_adb/ravelin_adb.h"
 #include "bot_engine_adb/screen/single_thread_ocr.h"
 #include "bot_engine_adb/screen/text.h"
 #include "tests/support/fake_adb_client.h"
+#include "tests/support/loot_corpus.h"
+#include "tests/support/loot_faces.h"
 
 namespace {
 
@@ -34,7 +39,11 @@ struct Fixture {
     folder =
         std::filesystem::temp_directory_path() / fmt::format("ravelin-engine-bench-{}", ::getpid());
     std::filesystem::create_directories(folder / "images_adb");
-    preview = bench::generate_loot_corpus(1, 7).front().frame;
+    preview = testing::generate_loot_corpus(1, 7).front().frame;
+    for (const auto& one :
+         testing::generate_loot_corpus(static_cast<int>(testing::loot_faces().size()), 11)) {
+      previews.push_back(one.frame);
+    }
     crop = crop_ratio(preview, default_loot_regions().at("gold")).clone();
     prepared_png = folder / "prepared.png";
     write_image(prepared_png, prepare_number_image(crop));
@@ -62,6 +71,7 @@ struct Fixture {
 
   std::filesystem::path folder;
   cv::Mat preview;
+  std::vector<cv::Mat> previews;  // one per face
   cv::Mat crop;
   cv::Mat button;
   std::filesystem::path prepared_png;
@@ -105,6 +115,27 @@ void BM_CheckLoot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(f.engine->check_loot(f.preview));
 }
 
+void BM_LootReads_Engine(benchmark::State& state) {
+  Fixture& f = fixture();
+  TesseractOcr ocr;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(read_resources(f.previews[next], default_loot_regions(), ocr));
+    next = (next + 1) % f.previews.size();
+  }
+}
+
+void BM_LootReads_Today(benchmark::State& state) {
+  Fixture& f = fixture();
+  TesseractOcr ocr;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        bench::todays_read_resources(f.previews[next], default_loot_regions(), ocr));
+    next = (next + 1) % f.previews.size();
+  }
+}
+
 void BM_FindButton(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) benchmark::DoNotOptimize(f.engine->find_button(f.preview, "saldir_ana"));
@@ -135,6 +166,14 @@ BENCHMARK(BM_CheckLoot)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(REPETITIONS)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LootReads_Engine)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LootReads_Today)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FindButton)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(REPETITIONS)
@@ -153,6 +192,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       // Every benchmark here reports in milliseconds.
       if (run.aggregate_name == "median") {
         medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        cpu_medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
       }
     }
   }
@@ -170,6 +210,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       fmt::print("_ocr_number is {:.1f}x faster than the command line (target: at least 20x)\n",
                  ms("BM_OcrNumber_Cli") / ms("BM_OcrNumber_Api"));
     }
+    const auto cpu_ms = [&](const char* name) {
+      const auto it = cpu_medians_.find(name);
+      return it == cpu_medians_.end() ? 0.0 : it->second;
+    };
+    if (cpu_ms("BM_LootReads_Today") > 0) {
+      fmt::print(
+          "three loot reads of one preview: {:.2f} ms CPU (target: under 60), today's reader "
+          "{:.2f} ms: ratio {:.2f}\n",
+          cpu_ms("BM_LootReads_Engine"), cpu_ms("BM_LootReads_Today"),
+          cpu_ms("BM_LootReads_Engine") / cpu_ms("BM_LootReads_Today"));
+    }
     if (ms("BM_BareMatchTemplate") > 0) {
       fmt::print("find_button / bare matchTemplate = {:.3f} (target: at most 1.05)\n",
                  ms("BM_FindButton") / ms("BM_BareMatchTemplate"));
@@ -178,6 +229,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> medians_;
+  std::map<std::string, double> cpu_medians_;
 };
 
 }  // namespace

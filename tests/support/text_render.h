@@ -23,8 +23,9 @@ inline std::filesystem::path bold_font_path() {
 
 class TextPainter {
  public:
-  TextPainter() : font_(cv::freetype::createFreeType2()) {
-    font_->loadFontData(bold_font_path().string(), 0);
+  TextPainter() : TextPainter(bold_font_path()) {}
+  explicit TextPainter(const std::filesystem::path& font) : font_(cv::freetype::createFreeType2()) {
+    font_->loadFontData(font.string(), 0);
   }
 
   cv::Size size_of(const std::string& text, int height) {
@@ -44,10 +45,11 @@ class TextPainter {
 
   // `text` centred vertically in `box` by its inked pixels, starting `left_pad` pixels in.
   // Drawn on a scratch canvas first, since the font's reported size ignores where the glyphs
-  // actually sit.
+  // actually sit. With `shadow` above 0 the outlined shape is also cast that many pixels down
+  // (and half as many right), in the outline's colour, as a drop shadow.
   void draw_in_box(cv::Mat& image, const std::string& text, cv::Rect box, int height,
                    cv::Scalar fill, cv::Scalar outline_colour = {20, 20, 20}, int outline = 0,
-                   int left_pad = 4) {
+                   int left_pad = 4, int shadow = 0) {
     const cv::Size canvas_size(height * static_cast<int>(text.size() + 2), height * 3);
     const cv::Point origin(height, height);
     const cv::Mat fill_mask = glyph_mask(text, canvas_size, origin, height, -1);
@@ -58,6 +60,10 @@ class TextPainter {
     const cv::Rect inked = cv::boundingRect(outline > 0 ? outline_mask : fill_mask);
     const cv::Point shift(box.x + left_pad - inked.x,
                           box.y + (box.height - inked.height) / 2 - inked.y);
+    if (shadow > 0) {
+      blend(image, outline > 0 ? outline_mask : fill_mask, shift + cv::Point(shadow / 2, shadow),
+            outline_colour);
+    }
     blend(image, outline_mask, shift, outline_colour);
     blend(image, fill_mask, shift, fill);
   }

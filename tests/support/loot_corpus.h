@@ -1,7 +1,7 @@
 #pragma once
 // A generated corpus of opponent previews: loot figures in the engine's loot boxes, white bold
-// digits with a dark outline over varied textured grounds, at two display sizes, a little
-// blurred. Deterministic for a seed.
+// digits with a dark outline and drop shadow over varied textured grounds, in several bold
+// faces, at two display sizes, a little blurred and JPEG-compressed. Deterministic for a seed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 
 #include "bot_engine_adb/screen/number_reading.h"
 
-namespace ravelin::bench {
+namespace ravelin::testing {
 
 struct LootPreview {
   cv::Mat frame;          // BGR
@@ -18,13 +18,18 @@ struct LootPreview {
   std::string gold_text;  // as drawn, with its separators
   std::string elixir_text;
   std::string dark_text;
-  std::string ground;  // the ground's style
+  std::string ground;    // the ground's style
+  std::size_t face = 0;  // index into loot_faces()
+  int index = 0;         // place in the corpus; the same index and seed give the same preview
 };
 
-// `count` previews; the same seed gives the same corpus.
+// `count` previews, faces taking turns; the same seed gives the same corpus.
 std::vector<LootPreview> generate_loot_corpus(int count, std::uint32_t seed = 2024);
+
+// Just the preview at `index` of the corpus for `seed`, without drawing the others.
+LootPreview loot_preview(int index, std::uint32_t seed = 2024);
 
 // 1234567 with "," -> "1,234,567"; with " " -> "1 234 567"; with "" -> "1234567".
 std::string grouped(std::int64_t value, const std::string& separator);
 
-}  // namespace ravelin::bench
+}  // namespace ravelin::testing
