@@ -64,3 +64,5 @@ endif()
 foreach(folder askerler kahramanlar buyuler)
   install(DIRECTORY DESTINATION "images_adb/${folder}")
 endforeach()
+# The run's log files and battle history go here; updates never carry it.
+install(DIRECTORY DESTINATION logs)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "adb_bridge/host_client.h"
 #include "adb_bridge/touch_probe.h"
 #include "bot_engine_adb/screen/ocr.h"
+#include "gui_adb/run_control/disk_log.h"
 #include "gui_adb/run_control/headless_options.h"
 #include "gui_adb/run_control/headless_run.h"
 #include "gui_adb/run_control/log_lines.h"
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path folder =
         options.folder ? *options.folder : platform::program_folder();
+    out.keep_on_disk(std::make_shared<DiskLog>(DiskLogOptions{.folder = folder / LOGS_FOLDER}));
     return options.check ? run_check(options, folder, out) : run_bot(options, folder, out);
   } catch (const std::exception& e) {
     out.write(std::string("❌ Hata: ") + e.what());

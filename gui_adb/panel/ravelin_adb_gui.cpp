@@ -61,6 +61,10 @@ RavelinAdbGUI::RavelinAdbGUI(PanelDeps deps)
   poster_ = std::make_shared<LogPoster>(root.get(),
                                         [this](const std::string& line) { _append_log(line); });
   tasks_ = std::make_shared<TaskPoster>(root.get());
+  if (deps_.disk_log) {
+    // The disk's one warning goes to the box only: the disk is given up by then.
+    deps_.disk_log->on_failure([poster = poster_](std::string_view line) { poster->post(line); });
+  }
   build_ui();
   load_config();
 }
@@ -262,10 +266,14 @@ QWidget* RavelinAdbGUI::_tab_content(QTabWidget* tabs, const QString& name) {
   return tab_content(tabs, name);
 }
 
-void RavelinAdbGUI::log(std::string_view message) { poster_->post(message); }
+void RavelinAdbGUI::log(std::string_view message) {
+  if (deps_.disk_log) deps_.disk_log->write(message);
+  poster_->post(message);
+}
 
 std::function<void(std::string_view)> RavelinAdbGUI::log_callback() const {
-  return [poster = poster_](std::string_view message) { poster->post(message); };
+  return run_control::also_to_disk(
+      deps_.disk_log, [poster = poster_](std::string_view message) { poster->post(message); });
 }
 
 void RavelinAdbGUI::_append_log(const std::string& message) {

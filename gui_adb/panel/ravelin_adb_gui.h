@@ -15,6 +15,7 @@
 #include "gui_adb/panel/dialogs.h"
 #include "gui_adb/panel/multiselect_popup.h"
 #include "gui_adb/panel/panel_builders.h"
+#include "gui_adb/run_control/disk_log.h"
 #include "gui_adb/run_control/run_steps.h"
 #include "gui_adb/run_control/run_ticket.h"
 #include "gui_adb/settings/panel_fields.h"
@@ -55,6 +56,8 @@ struct PanelDeps {
   run_control::RunEnvironment run_environment;
   // Default: the real steps through `run_environment`.
   std::shared_ptr<RunSteps> run_steps;
+  // Where every logged line is also kept; none: the log box only.
+  std::shared_ptr<run_control::DiskLog> disk_log;
 };
 
 class RavelinAdbGUI {

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "gui_adb/panel/log_poster.h"
+#include "gui_adb/run_control/disk_log.h"
+#include "platform/local_time.h"
 #include "tests/gui/panel_fixture.h"
+#include "tests/support/fake_clock.h"
 
 namespace ravelin::gui {
 namespace {
@@ -130,6 +133,50 @@ TEST_F(PanelTest, LogCallbackOutlivesThePanelSafely) {
   open_panel();
   drain_events();
   EXPECT_EQ(log_text(), "") << "an old panel's lines never reach a new one";
+}
+
+std::shared_ptr<run_control::DiskLog> disk_log_in(const std::filesystem::path& logs) {
+  run_control::DiskLogOptions options;
+  options.folder = logs;
+  options.clock = std::make_shared<ravelin::testing::FakeClock>(1'800'000'000.0);  // 08:00 UTC
+  options.local_time = [](double wall) { return platform::civil_time(wall, 0); };
+  return std::make_shared<run_control::DiskLog>(options);
+}
+
+TEST_F(PanelTest, EveryLoggedLineAlsoReachesTheDisk) {
+  PanelDeps deps;
+  deps.program_folder = folder.path();
+  deps.dialogs = dialogs;
+  const auto disk = disk_log_in(folder.path() / "logs");
+  deps.disk_log = disk;
+  panel = std::make_unique<RavelinAdbGUI>(std::move(deps));
+  panel->log("bir");
+  panel->log_callback()("iki");
+  std::thread([log = panel->log_callback()] { log("üç"); }).join();
+  disk->flush();
+  EXPECT_EQ(ravelin::testing::read_file(folder.path() / "logs" / "ravelin-2027-01-15.log"),
+            "08:00:00 bir\n08:00:00 iki\n08:00:00 üç\n");
+  ASSERT_TRUE(process_until([&] { return lines_of(log_text()).size() == 3; }));
+  EXPECT_EQ(lines_of(log_text()), (std::vector<std::string>{"bir", "iki", "üç"}));
+}
+
+TEST_F(PanelTest, AFailingDiskIsOneWarningInTheBoxAndLoggingGoesOn) {
+  ravelin::testing::write_file(folder.path() / "not_a_folder", "x");
+  PanelDeps deps;
+  deps.program_folder = folder.path();
+  deps.dialogs = dialogs;
+  const auto disk = disk_log_in(folder.path() / "not_a_folder" / "logs");
+  deps.disk_log = disk;
+  panel = std::make_unique<RavelinAdbGUI>(std::move(deps));
+  for (int i = 0; i < 5; ++i) panel->log("satır " + std::to_string(i));
+  disk->flush();
+  ASSERT_TRUE(process_until([&] { return lines_of(log_text()).size() == 6; }));
+  int warnings = 0;
+  for (const std::string& line : lines_of(log_text()))
+    warnings += line.starts_with("⚠️ ") ? 1 : 0;
+  EXPECT_EQ(warnings, 1) << log_text();
+  panel->log("sonra");
+  ASSERT_TRUE(process_until([&] { return lines_of(log_text()).size() == 7; }));
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ class MakeReleaseTest : public testing::UpdateCheckFixture {
     write_file(tree / "RavelinUpdater", "new updater");
     write_file(tree / "images_adb" / "askerler" / "barbar.png", "png");
     fs::create_directories(tree / "images_adb" / "buyuler");
-    write_file(tree / "config_adb.json", "{\"maintainer's own\": true}");
     write_file(tree / "docs" / "config_adb.json", "an example, not the user's file");
+    write_file(tree / "docs" / "logs" / "example.log", "an example, not the user's logs");
+    fs::create_directories(tree / "logs");  // as installed: empty, never shipped
   }
 
   ProcessResult make_release(const std::vector<std::string>& extra) {
@@ -69,10 +70,10 @@ TEST_F(MakeReleaseTest, ItsReleaseIsOfferedVerifiedAndHandedOver) {
   ASSERT_EQ(made.exit_code, 0) << made.out;
 
   const fs::path zip = www / "_ravelin_update.zip";
-  EXPECT_EQ(entries(zip),
-            (std::set<std::string>{"Ravelin", "RavelinUpdater", "images_adb/",
-                                   "images_adb/askerler/", "images_adb/askerler/barbar.png",
-                                   "images_adb/buyuler/", "docs/", "docs/config_adb.json"}));
+  EXPECT_EQ(entries(zip), (std::set<std::string>{
+                              "Ravelin", "RavelinUpdater", "images_adb/", "images_adb/askerler/",
+                              "images_adb/askerler/barbar.png", "images_adb/buyuler/", "docs/",
+                              "docs/config_adb.json", "docs/logs/", "docs/logs/example.log"}));
 
   const auto record = nlohmann::json::parse(read_file(www / "version"));
   EXPECT_EQ(record["version"], "1.2.0");
@@ -98,7 +99,8 @@ TEST_F(MakeReleaseTest, ARepeatedReleaseReplacesTheArchiveInsteadOfAddingToIt) {
   const ProcessResult again = make_release(standard_arguments("1.2.1"));
   ASSERT_EQ(again.exit_code, 0) << again.out;
   EXPECT_EQ(entries(www / "_ravelin_update.zip"),
-            (std::set<std::string>{"Ravelin", "RavelinUpdater", "docs/", "docs/config_adb.json"}));
+            (std::set<std::string>{"Ravelin", "RavelinUpdater", "docs/", "docs/config_adb.json",
+                                   "docs/logs/", "docs/logs/example.log"}));
   EXPECT_TRUE(run_check());
   EXPECT_EQ(events[1], question("1.2.1"));
 }
@@ -127,7 +129,16 @@ TEST_F(MakeReleaseTest, RefusesBadInputWithAReasonAndLeavesThePreviousReleaseAlo
     return args;
   };
   fs::create_directories(temp / "empty");
+  auto tree_with = [&](const std::string& name, const std::string& file) {
+    const fs::path other_tree = temp / name;
+    fs::copy(tree, other_tree, fs::copy_options::recursive);
+    write_file(other_tree / file, "a user's own");
+    return with("--install-tree", other_tree.string());
+  };
   const Case cases[] = {
+      {"settings file", tree_with("with_settings", "config_adb.json"), "holds a config_adb.json"},
+      {"a log file", tree_with("with_logs", "logs/ravelin-2027-01-15.log"), "holds a logs folder"},
+      {"a battle history", tree_with("with_history", "logs/battles.csv"), "holds a logs folder"},
       {"beta version", with("--version", "1.2.0-beta"), "whole numbers separated by dots"},
       {"empty version piece", with("--version", "1..2"), "whole numbers separated by dots"},
       {"plain http URL", with("--download-url", "http://x/a.zip"), "must be an https URL"},
