@@ -1,5 +1,5 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DEXE_SUFFIX=... -P CheckInstallLayout.cmake
-# Installs the build into a fresh PREFIX and checks that it is a program folder: both programs,
+# Installs the build into a fresh PREFIX and checks that it is a program folder: the programs,
 # the OCR data, the empty template folders, and no settings file.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -9,7 +9,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(missing "")
-foreach(path "Ravelin${EXE_SUFFIX}" "RavelinUpdater${EXE_SUFFIX}" "tessdata/eng.traineddata")
+foreach(path "Ravelin${EXE_SUFFIX}" "RavelinUpdater${EXE_SUFFIX}" "adb_capture_tool${EXE_SUFFIX}"
+             "tessdata/eng.traineddata")
   if(NOT EXISTS "${PREFIX}/${path}" OR IS_DIRECTORY "${PREFIX}/${path}")
     list(APPEND missing "${path}")
   endif()

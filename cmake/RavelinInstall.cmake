@@ -1,17 +1,17 @@
 # `cmake --install` makes the program folder, the content of the portable release zip:
-#   Ravelin(.exe), RavelinUpdater(.exe), the DLLs they need (Windows), the Qt plugins (through
+#   Ravelin(.exe), RavelinUpdater(.exe), adb_capture_tool(.exe), the DLLs they need (Windows), the Qt plugins (through
 #   Qt's deploy script), tessdata/eng.traineddata, and an empty images_adb/ with askerler/,
 #   kahramanlar/ and buyuler/. No settings file: the user's config_adb.json is never shipped,
 #   so an update can never overwrite it.
 # Everything lies at the top of the prefix: the folder is the program folder.
-foreach(program Ravelin RavelinUpdater)
+foreach(program Ravelin RavelinUpdater adb_capture_tool)
   if(NOT TARGET ${program})
     message(FATAL_ERROR "install: the program ${program} is not part of this build")
   endif()
 endforeach()
 
 if(WIN32)
-  install(TARGETS Ravelin RavelinUpdater RUNTIME_DEPENDENCY_SET ravelin_dlls RUNTIME DESTINATION .)
+  install(TARGETS Ravelin RavelinUpdater adb_capture_tool RUNTIME_DEPENDENCY_SET ravelin_dlls RUNTIME DESTINATION .)
   # The DLLs of vcpkg's packages, found next to their import libraries; Windows' own stay out.
   set(dll_folders "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   if(VCPKG_INSTALLED_DIR AND VCPKG_TARGET_TRIPLET)
@@ -44,7 +44,7 @@ qt_deploy_runtime_dependencies(
   set(CMAKE_INSTALL_UCRT_LIBRARIES OFF)
   include(InstallRequiredSystemLibraries)
 else()
-  install(TARGETS Ravelin RavelinUpdater RUNTIME DESTINATION .)
+  install(TARGETS Ravelin RavelinUpdater adb_capture_tool RUNTIME DESTINATION .)
 endif()
 
 # Qt's own Turkish texts (Evet, Hayır, Tamam on the dialog buttons), which Ravelin loads from

@@ -1,0 +1,35 @@
+// adb_capture_tool: templates and drop points from the live device screen, for the user's own
+// game at the emulator's own resolution.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "capture_tool/command_line.h"
+#include "capture_tool/scripted_commands.h"
+#include "gui_adb/run_control/run_environment.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  using namespace ravelin;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  capture::ToolCommand command;
+  try {
+    command = capture::parse_command_line(args);
+  } catch (const capture::UsageError& e) {
+    std::cerr << "❌ " << e.what() << "\n" << capture::USAGE << "\n";
+    return capture::USAGE_STATUS;
+  }
+  try {
+    run_control::RunEnvironment environment;
+    environment.server = command.server;
+    environment.program_folder =
+        command.folder.empty() ? platform::program_folder() : command.folder;
+    const run_control::RunContext context(environment);
+    const capture::ToolDeps deps{environment.program_folder, context.bridge_factory()};
+    return capture::run_command(command, deps, std::cout);
+  } catch (const std::exception& e) {
+    std::cout << "❌ Hata: " << e.what() << "\n";
+    return 1;
+  }
+}
