@@ -23,7 +23,8 @@ RavelinAdb::RavelinAdb(EngineSettings settings, LogCallback log_callback,
       ocr_(deps.ocr ? std::move(deps.ocr) : default_ocr()),
       program_folder_(program_folder_or_default(deps.program_folder)),
       folders_(program_folder_),
-      emulator_(std::move(deps.emulator)) {
+      emulator_(std::move(deps.emulator)),
+      battle_record_(std::move(deps.battle_record)) {
   if (!log_callback) throw std::invalid_argument("RavelinAdb: a log callback is required");
 
   bridge = given_bridge ? std::move(given_bridge)

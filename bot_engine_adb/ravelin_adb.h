@@ -52,6 +52,21 @@ struct EngineSettings {
   std::int64_t wall_upgrade_interval = 10;
 };
 
+// One counted battle, as the battle history keeps it. Handed on once the wall upgrade that may
+// follow it is over.
+struct BattleRecord {
+  double start_wall = 0;            // wall-clock seconds when its cycle began
+  std::int64_t number = 0;          // battle number of the run
+  int skipped = 0;                  // opponents passed over before it
+  Loot loot;                        // the accepted opponent's
+  double deploy_seconds = 0;        // as the deployment's log line gives it
+  std::int64_t battle_seconds = 0;  // the drawn battle time
+  bool end_screens_found = true;    // every end screen's button was found
+  int walls_added = 0;              // by a confirmed wall upgrade right after it
+};
+// Called on the run's thread; must return at once.
+using BattleCallback = std::function<void(const BattleRecord&)>;
+
 // What get_stats hands out, in this order.
 struct BotStats {
   std::int64_t battles = 0;
@@ -76,7 +91,8 @@ struct EngineDeps {
   std::filesystem::path program_folder;  // default: the running program's folder
   std::shared_ptr<OcrReader> ocr;        // default: Tesseract
   EmulatorControl emulator;              // default: the real player
-  BridgeFactory make_bridge;  // without a bridge: default, the ADB server at 127.0.0.1:5037
+  BridgeFactory make_bridge;     // without a bridge: default, the ADB server at 127.0.0.1:5037
+  BattleCallback battle_record;  // default: none
 };
 
 class RavelinAdb {
@@ -209,6 +225,8 @@ class RavelinAdb {
   bool _open_wall_dialog(cv::Mat& frame);
   void _upgrade_walls_steps();
   void _recover_link(const RunLoopSteps& steps, const std::string& error);
+  // The battle just counted, with the walls of an upgrade after it, to the battle callback.
+  void _hand_on_battle();
   void _pause(double seconds);
   void _build_unit_plan(const EngineSettings& settings);
   void _build_drop_points(const EngineSettings& settings);
@@ -221,6 +239,12 @@ class RavelinAdb {
   TemplateFolders folders_;
   EmulatorControl emulator_;
   int home_misses_ = 0;  // cycles in a row that missed the home screen
+  BattleCallback battle_record_;
+  // The battle being played, and the last one counted until the run loop hands it on.
+  BattleRecord battle_;
+  std::optional<BattleRecord> counted_battle_;
+  // Walls of the last confirmed upgrade; action threads may upgrade too.
+  std::atomic<int> walls_added_{0};
 };
 
 }  // namespace ravelin

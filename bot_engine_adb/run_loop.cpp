@@ -1,6 +1,8 @@
 // The bot's main loop: attack cycles until the battle count is reached or the run is stopped,
 // walls after every Nth battle, and the link brought back when an error escapes a pass.
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "bot_engine_adb/ravelin_adb.h"
 #include "bot_engine_adb/screen/text.h"
@@ -49,8 +51,10 @@ void RavelinAdb::run_with(const RunLoopSteps& steps) {
         _pause(AFTER_FAILED_CYCLE);
       }
       const std::int64_t battles = battle_count;
+      walls_added_ = 0;
       if (won && wall_upgrade_enabled && battles > 0 && battles % wall_upgrade_interval == 0)
         steps.upgrade_walls();
+      if (won) _hand_on_battle();
       const std::int64_t seconds = random_->uniform_int(1, 3);
       log("⏳ " + std::to_string(seconds) + " saniye bekleniyor...");
       _pause(static_cast<double>(seconds));
@@ -64,6 +68,19 @@ void RavelinAdb::run_with(const RunLoopSteps& steps) {
   running = false;
   log("🛑 Bot durduruldu.");
   log("📊 Toplam savaş: " + std::to_string(battle_count.load()));
+}
+
+void RavelinAdb::_hand_on_battle() {
+  if (!counted_battle_) return;
+  BattleRecord record = *std::exchange(counted_battle_, std::nullopt);
+  record.walls_added = walls_added_;
+  if (!battle_record_) return;
+  try {
+    battle_record_(record);
+  } catch (const std::exception& e) {
+    // The history is a by-product: it never ends a pass.
+    log(std::string("⚠️ Savaş kaydı yazılamadı: ") + e.what());
+  }
 }
 
 void RavelinAdb::_recover_link(const RunLoopSteps& steps, const std::string& error) {

@@ -28,6 +28,7 @@ bool RavelinAdb::check_loot(const cv::Mat& frame) {
   log(loot_line(loot));
   const bool accepted = loot_accepted(loot, {gold_threshold, elixir_threshold, dark_threshold});
   if (accepted) {
+    battle_.loot = loot;
     total_gold += loot.gold;
     total_elixir += loot.elixir;
     total_dark += loot.dark;

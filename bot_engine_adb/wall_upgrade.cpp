@@ -82,6 +82,7 @@ PriceReading RavelinAdb::_price_affordable(const cv::Mat& image, cv::Point butto
 }
 
 void RavelinAdb::upgrade_walls() {
+  walls_added_ = 0;
   log("🧱 Duvar yükseltme kontrolü başlıyor...");
   try {
     _upgrade_walls_steps();
@@ -213,6 +214,7 @@ void RavelinAdb::_upgrade_walls_steps() {
   }
   if (const auto confirm = find_button(take_screenshot(), needed::TAMAM_DUVAR)) {
     click(confirm->x, confirm->y);
+    walls_added_ = count;
     log("✅ Duvar yükseltmesi onaylandı (" + label + ").");
   } else {
     log("⚠️ Onay penceresi bulunamadı, yükseltme onaylanmamış olabilir.");

@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
             ravelin::gui::PanelDeps deps;
             deps.program_folder = folder;
             deps.run_environment = environment;
+            deps.run_environment.battle_history =
+                std::make_shared<ravelin::run_control::BattleHistory>(
+                    folder / ravelin::run_control::LOGS_FOLDER /
+                    ravelin::run_control::BATTLES_FILE);
             disk_log = std::make_shared<ravelin::run_control::DiskLog>(
                 ravelin::run_control::DiskLogOptions{.folder = folder /
                                                                ravelin::run_control::LOGS_FOLDER});

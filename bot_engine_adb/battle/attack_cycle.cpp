@@ -82,6 +82,9 @@ bool RavelinAdb::_attack_cycle_steps() {
   log(BANNER);
   log("🎯 Yeni savaş döngüsü başlatılıyor...");
   log(BANNER);
+  counted_battle_.reset();
+  battle_ = BattleRecord{};
+  battle_.start_wall = clock_->wall();
 
   if (!ensure_coc_running()) return false;
   if (!_press_home_attack()) return false;
@@ -90,8 +93,9 @@ bool RavelinAdb::_attack_cycle_steps() {
   const double deploy_start = clock_->monotonic();
   // A stopped deployment still leads to the battle time line; the countdown sees the stop.
   deploy_units();
-  log(fmt::format("⏱️ Asker dağıtımı {:.1f} saniye sürdü.",
-                  clock_->monotonic() - deploy_start));
+  const double deploy_seconds = clock_->monotonic() - deploy_start;
+  log(fmt::format("⏱️ Asker dağıtımı {:.1f} saniye sürdü.", deploy_seconds));
+  battle_.deploy_seconds = deploy_seconds;
   _pause(AFTER_DEPLOYMENT_PAUSE);
 
   if (min_battle_time > max_battle_time) {
@@ -100,6 +104,7 @@ bool RavelinAdb::_attack_cycle_steps() {
                                 std::to_string(max_battle_time));
   }
   const auto battle_time = random_->uniform_int(min_battle_time, max_battle_time);
+  battle_.battle_seconds = battle_time;
   log("⚔️ Dağıtım bitti, " + std::to_string(battle_time) + " saniye bekleniyor...");
   for (std::int64_t left = battle_time; left > 0; left -= COUNTDOWN_STEP) {
     if (!running) return false;
@@ -111,6 +116,8 @@ bool RavelinAdb::_attack_cycle_steps() {
   if (!_close_battle_screens(EndScreen::end_button)) return false;
 
   const std::int64_t count = ++battle_count;
+  battle_.number = count;
+  counted_battle_ = battle_;
   log("✅ Savaş #" + std::to_string(count) + " tamamlandı!");
   return true;
 }
@@ -164,6 +171,7 @@ bool RavelinAdb::_find_opponent() {
     }
     log("⏭️ Ganimet uygun değil! İLERİ aranıyor...");
     if (const auto next = find_button(frame, needed::ILERI)) {
+      ++battle_.skipped;
       click(next->x, next->y, true);
       _pause(AFTER_NEXT_PAUSE);
     } else {
@@ -192,6 +200,7 @@ std::optional<RavelinAdb::EndScreen> RavelinAdb::_end_screen_shown(const cv::Mat
 bool RavelinAdb::_close_battle_screens(EndScreen first) {
   // The end button alone looks at the run flag: once the battle is ended, its screens are
   // closed anyway.
+  bool all_found = true;
   for (int n = 1; first == EndScreen::end_button && n <= END_ATTEMPTS; ++n) {
     if (!running) return false;
     std::string label;
@@ -203,21 +212,26 @@ bool RavelinAdb::_close_battle_screens(EndScreen first) {
     }
     log("⏳ Savaşı Bitir/Teslim Ol aranıyor... " + attempt_of(n, END_ATTEMPTS));
     _pause(END_MISS_PAUSE);
+    if (n == END_ATTEMPTS) all_found = false;
   }
 
   for (const EndScreenButton& screen : END_SCREENS) {
     if (screen.screen < first) continue;
-    for (int n = 1; n <= END_ATTEMPTS; ++n) {
+    bool found = false;
+    for (int n = 1; n <= END_ATTEMPTS && !found; ++n) {
       if (const auto button = find_button(take_screenshot(), screen.button)) {
         log(screen.tapped_line);
         click(button->x, button->y);
         _pause(AFTER_END_SCREEN_PAUSE);
-        break;
+        found = true;
+      } else {
+        log(screen.miss_line + attempt_of(n, END_ATTEMPTS));
+        _pause(END_MISS_PAUSE);
       }
-      log(screen.miss_line + attempt_of(n, END_ATTEMPTS));
-      _pause(END_MISS_PAUSE);
     }
+    all_found = all_found && found;
   }
+  battle_.end_screens_found = all_found;
   return true;
 }
 

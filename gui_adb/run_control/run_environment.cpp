@@ -64,6 +64,8 @@ std::shared_ptr<RavelinAdb> RunContext::build_engine(EngineSettings settings, Lo
   deps.program_folder = environment_.program_folder;
   deps.emulator = environment_.emulator;
   deps.make_bridge = bridge_factory();
+  if (environment_.battle_history)
+    deps.battle_record = battle_callback(environment_.battle_history, log);
   return std::make_shared<RavelinAdb>(std::move(settings), std::move(log), std::move(bridge),
                                       std::move(deps));
 }

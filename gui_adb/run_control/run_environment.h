@@ -9,6 +9,7 @@
 
 #include "bot_engine_adb/emulator_control.h"
 #include "bot_engine_adb/ravelin_adb.h"
+#include "gui_adb/run_control/battle_history.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 
@@ -30,10 +31,11 @@ struct RunEnvironment {
   // Every pause of the engine and the bridge divided by this; above 1 only for tests and dry
   // runs against a simulator sped up by the same factor.
   double time_scale = 1.0;
-  std::filesystem::path program_folder;  // empty: the running program's folder
-  EmulatorControl emulator;              // default: the real player
-  std::shared_ptr<Clock> base_clock;     // empty: the system clock
-  std::shared_ptr<Random> random;        // empty: the system random source
+  std::filesystem::path program_folder;           // empty: the running program's folder
+  EmulatorControl emulator;                       // default: the real player
+  std::shared_ptr<Clock> base_clock;              // empty: the system clock
+  std::shared_ptr<Random> random;                 // empty: the system random source
+  std::shared_ptr<BattleHistory> battle_history;  // empty: no history kept
 };
 
 class RunContext {
