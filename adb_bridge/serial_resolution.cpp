@@ -38,8 +38,16 @@ std::string first_ready_serial(const std::vector<DeviceEntry>& devices) {
   return {};
 }
 
-std::string resolve_serial(AdbClient& client, const std::string& preferred) {
+std::string resolve_serial(AdbClient& client, const std::string& preferred,
+                           const EmulatorPort& emulator_port) {
   if (connect_and_find(client, preferred, DIRECT_CONNECT_TIMEOUT_S)) return preferred;
+
+  // Instances under Hyper-V open a new port at each start, often outside the scanned range.
+  if (const std::optional<int> port = emulator_port ? emulator_port() : std::nullopt) {
+    const std::string address = std::string(DEFAULT_SCAN_HOST) + ":" + std::to_string(*port);
+    if (address != preferred && connect_and_find(client, address, DIRECT_CONNECT_TIMEOUT_S))
+      return address;
+  }
 
   const std::string host = scan_host_of(preferred);
   for (int port = SCAN_FIRST_PORT; port <= SCAN_LAST_PORT; ++port) {

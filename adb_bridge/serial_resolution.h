@@ -1,10 +1,14 @@
 #pragma once
-// Finding the serial of the emulator device: the preferred serial, then the ADB ports the
-// emulator may have opened on its host, then whatever the server lists.
+// Finding the serial of the emulator device: the preferred serial, then the port the emulator's
+// own configuration names, then the ADB ports the emulator may have opened on its host, then
+// whatever the server lists.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "adb_bridge/adb_client.h"
+#include "adb_bridge/emulator.h"
 
 namespace ravelin {
 
@@ -22,8 +26,12 @@ bool is_listed_ready(const std::vector<DeviceEntry>& devices, const std::string&
 // The first listed device that can serve, if any.
 std::string first_ready_serial(const std::vector<DeviceEntry>& devices);
 
+// The emulator's own ADB port on 127.0.0.1, when it names one.
+using EmulatorPort = std::function<std::optional<int>()>;
+
 // Throws std::runtime_error(NO_DEVICE_MESSAGE) when nothing serves; an error of the last
 // listing is passed on unchanged.
-std::string resolve_serial(AdbClient& client, const std::string& preferred);
+std::string resolve_serial(AdbClient& client, const std::string& preferred,
+                           const EmulatorPort& emulator_port = emulator_adb_port);
 
 }  // namespace ravelin

@@ -49,6 +49,7 @@ BridgeFactory RunContext::bridge_factory() const {
 
 std::unique_ptr<AdbBridge> RunContext::connect(const std::string& serial,
                                                const LogCallback& log) const {
+  log(emulator_location_line());
   RecoveryDeps deps;
   deps.make_bridge = bridge_factory();
   deps.emulator = environment_.emulator;

@@ -53,6 +53,42 @@ TEST_F(Resolution, TheScanTriesPortsInOrderUntilOneComesUp) {
   EXPECT_EQ(adb->count(AdbOp::list_devices), connects.size());
 }
 
+TEST_F(Resolution, TheEmulatorsOwnPortComesRightAfterThePreferredSerial) {
+  struct Case {
+    const char* name;
+    std::optional<int> conf_port;
+    std::string device;  // where the device comes up
+    std::vector<std::string> connects;
+  };
+  const Case cases[] = {
+      {"found there, no scan", 49733, "127.0.0.1:49733", {PREFERRED, "127.0.0.1:49733"}},
+      {"not there: the scan follows",
+       61000,
+       "127.0.0.1:5557",
+       {PREFERRED, "127.0.0.1:61000", "127.0.0.1:5555", "127.0.0.1:5556", "127.0.0.1:5557"}},
+      {"naming the preferred serial adds no try before the scan",
+       5555,
+       "127.0.0.1:5556",
+       {PREFERRED, "127.0.0.1:5555", "127.0.0.1:5556"}},
+      {"no port named",
+       std::nullopt,
+       "127.0.0.1:5556",
+       {PREFERRED, "127.0.0.1:5555", "127.0.0.1:5556"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    adb = std::make_shared<FakeAdbState>();
+    adb->add_device(c.device, {1600, 900}, /*listed=*/false);
+    adb->connect_makes_appear(c.device);
+    FakeAdbClient client(adb);
+    EXPECT_EQ(resolve_serial(client, PREFERRED, [&] { return c.conf_port; }), c.device);
+    EXPECT_EQ(adb->connect_addresses(), c.connects);
+    if (c.conf_port && "127.0.0.1:" + std::to_string(*c.conf_port) != PREFERRED) {
+      EXPECT_EQ(adb->calls_of(AdbOp::connect)[1].timeout_s, 2.0);
+    }
+  }
+}
+
 TEST_F(Resolution, TheScanRunsOnTheHostPartOfThePreferredSerial) {
   struct Case {
     std::string preferred;
