@@ -1,1 +1,1 @@
-target_link_libraries(ravelin-headless PRIVATE run_control)
+target_link_libraries(ravelin-headless PRIVATE run_control report_picture)

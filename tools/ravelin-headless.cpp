@@ -1,5 +1,6 @@
 // The bot without its window: one run from the settings file, the log on standard output and
-// the stats record as the last line; or, with --check, the setup check.
+// the stats record as the last line; or, with --check, the setup check; or, with --report, the
+// battle history's report.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -14,6 +15,9 @@
 #include "adb_bridge/host_client.h"
 #include "adb_bridge/touch_probe.h"
 #include "bot_engine_adb/screen/ocr.h"
+#include "gui_adb/report_picture/report_picture.h"
+#include "gui_adb/run_control/battle_history.h"
+#include "gui_adb/run_control/battle_report.h"
 #include "gui_adb/run_control/disk_log.h"
 #include "gui_adb/run_control/headless_options.h"
 #include "gui_adb/run_control/headless_run.h"
@@ -51,6 +55,16 @@ int run_check(const HeadlessOptions& options, const std::filesystem::path& folde
   return all_passed(lines) ? 0 : 1;
 }
 
+int run_report(const HeadlessOptions& options) {
+  const std::filesystem::path folder =
+      options.folder ? *options.folder : platform::program_folder();
+  const BattleReport report =
+      make_battle_report(read_battle_history(folder / LOGS_FOLDER / BATTLES_FILE), options.since);
+  std::cout << report_text(report);
+  if (options.png) report_picture::write_report_png(report, *options.png);
+  return 0;
+}
+
 int run_bot(const HeadlessOptions& options, const std::filesystem::path& folder, LineWriter& out) {
   RunEnvironment environment;
   environment.server = options.server;
@@ -78,6 +92,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << headless_usage();
     return 0;
+  }
+  if (options.report) {
+    try {
+      return run_report(options);
+    } catch (const std::exception& e) {
+      std::cerr << "ravelin-headless: " << e.what() << "\n";
+      return 1;
+    }
   }
   LineWriter out(std::cout);
   try {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "gui_adb/run_control/battle_report.h"
+
 namespace ravelin::run_control {
 namespace {
 
@@ -63,6 +65,18 @@ HeadlessOptions parse_headless_options(const std::vector<std::string>& args) {
       options.server = *server;
     } else if (name == "--time-scale") {
       options.time_scale = parse_time_scale(value());
+    } else if (name == "--report") {
+      flag();
+      options.report = true;
+    } else if (name == "--since") {
+      const std::string date = value();
+      if (!is_iso_date(date))
+        throw HeadlessUsageError("--since needs a date YYYY-MM-DD, not \"" + date + "\"");
+      options.since = date;
+    } else if (name == "--png") {
+      const std::string file = value();
+      if (file.empty()) throw HeadlessUsageError("--png needs a file");
+      options.png = std::filesystem::path(std::u8string(file.begin(), file.end()));
     } else if (name == "--help" || name == "-h") {
       flag();
       options.help = true;
@@ -70,12 +84,17 @@ HeadlessOptions parse_headless_options(const std::vector<std::string>& args) {
       throw HeadlessUsageError("unknown argument \"" + args[i] + "\"");
     }
   }
+  if ((options.since || options.png) && !options.report)
+    throw HeadlessUsageError("--since and --png go with --report");
+  if (options.report && (options.check || options.battles))
+    throw HeadlessUsageError("--report runs no bot: it takes neither --check nor --battles");
   return options;
 }
 
 std::string headless_usage() {
   return "usage: ravelin-headless [--folder DIR] [--battles N] [--check] [--server HOST:PORT] "
          "[--time-scale K]\n"
+         "       ravelin-headless --report [--folder DIR] [--since YYYY-MM-DD] [--png FILE]\n"
          "  --folder DIR      program folder with config_adb.json and images_adb "
          "(default: this program's folder)\n"
          "  --battles N       number of battles for this run, 0 for no limit "
@@ -83,7 +102,10 @@ std::string headless_usage() {
          "  --check           check the setup and exit\n"
          "  --server H:P      the ADB server (default 127.0.0.1:5037)\n"
          "  --time-scale K    every pause divided by K; only against a simulator sped up as "
-         "much\n";
+         "much\n"
+         "  --report          the battle history (logs/battles.csv): per day, per run, per hour\n"
+         "  --since DATE      the report from this local day on\n"
+         "  --png FILE        the report's picture of battles and loot per hour\n";
 }
 
 }  // namespace ravelin::run_control

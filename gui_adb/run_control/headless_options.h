@@ -18,6 +18,9 @@ struct HeadlessOptions {
   ServerAddress server;
   double time_scale = 1.0;
   bool help = false;
+  bool report = false;                       // the battle history's report instead of a run
+  std::optional<std::string> since;          // YYYY-MM-DD
+  std::optional<std::filesystem::path> png;  // the report's picture
 };
 
 // what() names the bad argument; the caller adds the usage text.
