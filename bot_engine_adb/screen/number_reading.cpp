@@ -1,10 +1,13 @@
 #include "bot_engine_adb/screen/number_reading.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/screen/digit_classifier.h"
+#include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/text.h"
 
 namespace ravelin {
@@ -15,6 +18,23 @@ constexpr int BORDER = 20;
 constexpr double NOISE_DOT_AREA = 40;
 constexpr double LOOT_WIDENING = 0.03;
 constexpr std::int64_t WIDEN_BELOW = 100;
+// Glyphs still in doubt after the readings of the whole figure are read one by one, so many at
+// most: beyond that the figure is unreadable anyway, and each read costs.
+constexpr std::size_t MAX_LONE_READS = 3;
+constexpr char UNSETTLED = '?';
+
+// Digits drawn around a closed counter in every bold face.
+bool has_counter(char digit) {
+  return digit == '0' || digit == '6' || digit == '8' || digit == '9';
+}
+
+std::string only_digits(const std::string& text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
 
 }  // namespace
 
@@ -36,31 +56,85 @@ cv::Mat clean_mask(const cv::Mat& mask, double min_area, double min_height_share
   return cleaned;
 }
 
-cv::Mat prepare_number_image(const cv::Mat& crop, double min_height_share) {
+cv::Mat figure_mask(const cv::Mat& crop, double min_height_share) {
   cv::Mat scaled;
   cv::resize(crop, scaled, cv::Size(), SCALE, SCALE, cv::INTER_CUBIC);
   cv::Mat hsv;
   cv::cvtColor(scaled, hsv, cv::COLOR_BGR2HSV);
   cv::Mat white;
   cv::inRange(hsv, cv::Scalar(0, 0, 180), cv::Scalar(180, 60, 255), white);
+  return clean_mask(white, NOISE_DOT_AREA, min_height_share);
+}
+
+cv::Mat page_of(const cv::Mat& mask) {
   cv::Mat figures;
-  cv::bitwise_not(clean_mask(white, NOISE_DOT_AREA, min_height_share), figures);
+  cv::bitwise_not(mask, figures);
   cv::Mat bordered;
   cv::copyMakeBorder(figures, bordered, BORDER, BORDER, BORDER, BORDER, cv::BORDER_CONSTANT,
                      cv::Scalar(255));
   return bordered;
 }
 
+cv::Mat prepare_number_image(const cv::Mat& crop, double min_height_share) {
+  return page_of(figure_mask(crop, min_height_share));
+}
+
 std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_share) {
   return digits_value(ocr.digits(prepare_number_image(crop, min_height_share)));
 }
 
+std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
+  const cv::Mat mask = figure_mask(crop, LOOT_MIN_HEIGHT_SHARE);
+  const std::string first = only_digits(ocr.digits(page_of(mask)));
+  const std::vector<GlyphShape> glyphs = digit_glyphs(mask);
+  // No glyph to hold the reading against; the OCR finds no digits on such a page either.
+  if (glyphs.empty()) return digits_value(first);
+
+  // A glyph's digit stands when the classifier and one of the OCR's readings name it and the
+  // glyph's holes allow it. The readings: the crop, then the glyphs alone in a row, then each
+  // glyph still in doubt by itself.
+  std::string network;
+  for (const GlyphShape& glyph : glyphs) network += classify_digit(glyph);
+  std::string standing(glyphs.size(), UNSETTLED);
+  const auto settle = [&](std::size_t i, char digit) {
+    if (digit == network[i] && digit_fits(digit, glyphs[i])) standing[i] = digit;
+  };
+  const auto take = [&](const std::string& reading) {
+    if (reading.size() == glyphs.size()) {
+      for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (standing[i] == UNSETTLED) settle(i, reading[i]);
+      }
+    }
+    return standing.find(UNSETTLED) == std::string::npos;
+  };
+  if (take(first)) return digits_value(standing);
+  if (take(only_digits(ocr.digits(typeset_glyphs(glyphs))))) return digits_value(standing);
+  if (static_cast<std::size_t>(std::count(standing.begin(), standing.end(), UNSETTLED)) >
+      MAX_LONE_READS) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (standing[i] != UNSETTLED) continue;
+    const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]})));
+    if (alone.size() != 1) return 0;
+    settle(i, alone[0]);
+    // The OCR keeps seeing a counter the glyph does not have (a 5 taken for a 9): the shape
+    // and the classifier outvote it.
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && has_counter(alone[0]) &&
+        !has_counter(network[i])) {
+      standing[i] = network[i];
+    }
+    if (standing[i] == UNSETTLED) return 0;
+  }
+  return digits_value(standing);
+}
+
 std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr) {
-  std::int64_t value = ocr_number(crop_ratio(frame, box), ocr, LOOT_MIN_HEIGHT_SHARE);
+  std::int64_t value = read_checked_number(crop_ratio(frame, box), ocr);
   if (value < WIDEN_BELOW) {
     RatioBox wider = box;
     wider.x1 = std::min(box.x1 + LOOT_WIDENING, 1.0);
-    value = std::max(value, ocr_number(crop_ratio(frame, wider), ocr, LOOT_MIN_HEIGHT_SHARE));
+    value = std::max(value, read_checked_number(crop_ratio(frame, wider), ocr));
   }
   return value;
 }

@@ -21,6 +21,10 @@ cv::Mat clean_mask(const cv::Mat& mask, double min_area = 40, double min_height_
 // or a separator, never a digit. (Unit-count bands are much taller than their digits.)
 inline constexpr double LOOT_MIN_HEIGHT_SHARE = 1.0 / 3.0;
 
+// The crop scaled 3x (bicubic), its near-white pixels (any hue, saturation 0-60, value 180-255)
+// cleaned of noise dots: the figures white on black.
+cv::Mat figure_mask(const cv::Mat& crop, double min_height_share = 0);
+
 // The image the digit OCR reads: the BGR crop scaled 3x (bicubic), its near-white pixels
 // (any hue, saturation 0-60, value 180-255) cleaned of noise dots, black on white, with a white
 // border of 20 pixels.
@@ -29,7 +33,13 @@ cv::Mat prepare_number_image(const cv::Mat& crop, double min_height_share = 0);
 // The whole number that the crop shows; 0 when nothing is readable.
 std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_share = 0);
 
-// The loot value in `box`, shapes lower than LOOT_MIN_HEIGHT_SHARE of the box dropped; a value
+// A loot figure (shapes lower than LOOT_MIN_HEIGHT_SHARE of the crop dropped), read glyph by
+// glyph by the digit classifier and by the OCR: each digit must be named alike by the classifier
+// and by one of the OCR's readings (the crop; when in doubt the glyphs alone, then thinned).
+// A figure with a digit left in doubt is unreadable (0) rather than a wrong number.
+std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr);
+
+// The loot value in `box`, read by read_checked_number; a value
 // below 100 is read again with the box widened 0.03 to the right (at most to the frame's edge),
 // and the greater of the two is kept.
 std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr);

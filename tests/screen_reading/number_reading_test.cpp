@@ -162,3 +162,59 @@ TEST(LootReading, FigureRunningPastTheBoxIsCompletedByTheWiderRead) {
 
 }  // namespace
 }  // namespace ravelin
+
+namespace ravelin {
+namespace {
+
+// A gold figure drawn at 1600x900 and its loot box's crop.
+cv::Mat gold_crop(const std::string& text, std::uint32_t seed) {
+  testing::TextPainter painter;
+  cv::Mat frame = testing::textured_ground({1600, 900}, seed, 0);
+  const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
+  testing::draw_loot_figure(painter, frame, box, text);
+  return frame(box).clone();
+}
+
+TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgree) {
+  struct Case {
+    std::string drawn;
+    std::vector<std::string> answers;  // the OCR's, in order
+    std::int64_t value;
+    std::size_t reads;
+  };
+  const Case cases[] = {
+      // Agreed at once: one read, as before.
+      {"5,711,458", {"5711458"}, 5711458, 1},
+      // The first digit dropped by the first read, found in the row of glyphs alone.
+      {"577,413", {"77413", "577413"}, 577413, 2},
+      // A 5 seen as 9 in every read: the glyph has no counter, the classifier says 5.
+      {"53,685", {"93685", "93685", "9"}, 53685, 3},
+      // A 7 seen as 1 throughout: nothing outvotes the OCR, so nothing is claimed.
+      {"792", {"192", "192", "1"}, 0, 3},
+      // Digits that the OCR invents or loses in every read: unreadable, never a guess.
+      {"4,096", {"40096", "496"}, 0, 2},
+      // More glyphs in doubt than are read one by one.
+      {"123,456", {"999999", "999999"}, 0, 2},
+  };
+  std::uint32_t seed = 70;
+  for (const auto& c : cases) {
+    ScriptedOcr ocr;
+    for (const auto& answer : c.answers) ocr.push(answer);
+    EXPECT_EQ(read_checked_number(gold_crop(c.drawn, seed++), ocr), c.value) << c.drawn;
+    EXPECT_EQ(ocr.calls(), c.reads) << c.drawn;
+  }
+}
+
+TEST(CheckedLootReading, LootValuesComeFromTheCheckedReading) {
+  ScriptedOcr ocr;
+  ocr.push("99685");  // the 5 of 53,685 read as 9 and the 3 as 9: two glyphs in doubt
+  ocr.push("53685");
+  const cv::Mat crop = gold_crop("53,685", 90);
+  cv::Mat frame = testing::textured_ground({1600, 900}, 90, 0);
+  crop.copyTo(frame(ratio_rect(default_loot_regions().at("gold"), frame.size())));
+  EXPECT_EQ(read_loot_value(frame, default_loot_regions().at("gold"), ocr), 53685);
+  EXPECT_EQ(ocr.calls(), 2U);
+}
+
+}  // namespace
+}  // namespace ravelin

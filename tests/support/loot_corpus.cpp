@@ -170,6 +170,9 @@ std::string grouped(std::int64_t value, const std::string& separator) {
 
 LootPreview loot_preview(int index, std::uint32_t seed) {
   std::mt19937 random = stream_for(index, seed);
+  // The grounds' noise comes from OpenCV's own generator: seeded here too, so that a preview
+  // does not depend on what was drawn before it.
+  cv::theRNG().state = (static_cast<std::uint64_t>(random()) << 32) | random();
   return draw_preview(index, random);
 }
 

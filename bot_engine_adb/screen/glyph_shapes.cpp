@@ -1,0 +1,209 @@
+#include "bot_engine_adb/screen/glyph_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace ravelin {
+namespace {
+
+// A separator (comma, point) reaches at most about half a digit's height.
+constexpr double MIN_GLYPH_HEIGHT_SHARE = 0.6;
+// Two pieces whose columns overlap this much of the narrower one belong to one glyph.
+constexpr double SAME_GLYPH_OVERLAP = 0.5;
+// A hole smaller than this share of the glyph's box is a speck of noise, not a counter.
+constexpr double MIN_HOLE_AREA_SHARE = 0.025;
+// A 0's counter runs most of the glyph's height; a 6's or a 9's about half of it or less.
+constexpr double ZERO_HOLE_HEIGHT = 0.45;
+// A 9's counter sits above the middle and a 6's below it; a big round bowl reaches the middle.
+constexpr double SIX_NINE_HOLE_CENTRE = 0.6;
+// A closed 4's counter sits in its upper part.
+constexpr double FOUR_HOLE_CENTRE = 0.7;
+// Thinner than any digit, a 1 included: a sliver of a shape cut off at the crop's edge.
+constexpr double MIN_GLYPH_ASPECT = 0.12;
+constexpr int PAGE_BORDER = 20;
+// No digit of a bold face is this much wider than high: such a shape is digits touching.
+constexpr double TOUCHING_WIDTH = 1.15;
+// A digit's usual width as a share of its height, for guessing how many digits touch.
+constexpr double DIGIT_WIDTH = 0.7;
+// A cut between touching digits goes through the column of least ink this near its even place.
+constexpr double CUT_SEARCH = 0.15;
+
+struct Piece {
+  cv::Rect box;
+  std::vector<int> labels;
+};
+
+int column_overlap(const cv::Rect& a, const cv::Rect& b) {
+  return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+}
+
+void measure_holes(GlyphShape& glyph) {
+  // One pixel of background around the glyph joins everything outside it into one region.
+  cv::Mat padded;
+  cv::copyMakeBorder(glyph.pixels, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::Mat background;
+  cv::bitwise_not(padded, background);
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(background, labels, stats, centroids, 4);
+  const int outside = labels.at<int>(0, 0);
+  const double min_area = MIN_HOLE_AREA_SHARE * glyph.box.area();
+  int largest = 0;
+  for (int k = 1; k < count; ++k) {
+    if (k == outside) continue;
+    const int area = stats.at<int>(k, cv::CC_STAT_AREA);
+    if (area < min_area) continue;
+    ++glyph.holes;
+    if (area > largest) {
+      largest = area;
+      glyph.hole_centre = (centroids.at<double>(k, 1) - 1.0) / glyph.box.height;
+      glyph.hole_height =
+          static_cast<double>(stats.at<int>(k, cv::CC_STAT_HEIGHT)) / glyph.box.height;
+    }
+  }
+}
+
+GlyphShape glyph_from(const cv::Mat& pixels, cv::Rect box) {
+  GlyphShape glyph;
+  glyph.box = box;
+  glyph.pixels = pixels;
+  measure_holes(glyph);
+  return glyph;
+}
+
+// Cuts a shape of touching digits at the columns of least ink near its even division.
+void split_touching(const cv::Mat& pixels, cv::Rect box, std::vector<GlyphShape>& out) {
+  const int parts =
+      std::max(2, static_cast<int>(std::lround(box.width / (DIGIT_WIDTH * box.height))));
+  cv::Mat ink;
+  cv::reduce(pixels / 255, ink, 0, cv::REDUCE_SUM, CV_32S);
+  std::vector<int> cuts{0};
+  const int reach = std::max(1, static_cast<int>(CUT_SEARCH * box.width / parts));
+  for (int j = 1; j < parts; ++j) {
+    const int even = j * box.width / parts;
+    int best = even;
+    for (int x = std::max(cuts.back() + 1, even - reach);
+         x <= std::min(box.width - 1, even + reach); ++x) {
+      if (ink.at<int>(0, x) < ink.at<int>(0, best)) best = x;
+    }
+    cuts.push_back(best);
+  }
+  cuts.push_back(box.width);
+  for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+    const cv::Rect columns(cuts[j], 0, cuts[j + 1] - cuts[j], box.height);
+    if (columns.width <= 0) continue;
+    const cv::Mat part = pixels(columns);
+    const cv::Rect inked = cv::boundingRect(part);
+    if (inked.empty()) continue;
+    out.push_back(glyph_from(
+        part(inked).clone(),
+        cv::Rect(box.x + columns.x + inked.x, box.y + inked.y, inked.width, inked.height)));
+  }
+}
+
+}  // namespace
+
+std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask) {
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+  std::vector<Piece> pieces;
+  for (int k = 1; k < count; ++k) {
+    pieces.push_back(
+        {cv::Rect(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
+                  stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT)),
+         {k}});
+  }
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.box.x < b.box.x; });
+  std::vector<Piece> merged;
+  for (Piece& piece : pieces) {
+    if (!merged.empty()) {
+      Piece& last = merged.back();
+      const int narrower = std::min(last.box.width, piece.box.width);
+      if (column_overlap(last.box, piece.box) >= SAME_GLYPH_OVERLAP * narrower) {
+        last.box |= piece.box;
+        last.labels.insert(last.labels.end(), piece.labels.begin(), piece.labels.end());
+        continue;
+      }
+    }
+    merged.push_back(std::move(piece));
+  }
+  int tallest = 0;
+  for (const Piece& piece : merged) tallest = std::max(tallest, piece.box.height);
+
+  std::vector<GlyphShape> glyphs;
+  for (const Piece& piece : merged) {
+    if (piece.box.height < MIN_GLYPH_HEIGHT_SHARE * tallest) continue;
+    if (piece.box.width < MIN_GLYPH_ASPECT * piece.box.height) continue;
+    cv::Mat pixels = cv::Mat::zeros(piece.box.size(), CV_8UC1);
+    const cv::Mat own = labels(piece.box);
+    for (int label : piece.labels) pixels.setTo(255, own == label);
+    if (piece.box.width > TOUCHING_WIDTH * piece.box.height) {
+      split_touching(pixels, piece.box, glyphs);
+    } else {
+      glyphs.push_back(glyph_from(pixels, piece.box));
+    }
+  }
+  return glyphs;
+}
+
+bool digit_fits(char digit, const GlyphShape& glyph) {
+  // Blur and compression can close a small counter but never open one: a digit with holes may
+  // have lost them, a digit without holes never has one.
+  if (glyph.holes == 0) return digit >= '0' && digit <= '9';
+  switch (digit) {
+    case '4':
+      return glyph.holes == 1 && glyph.hole_centre < FOUR_HOLE_CENTRE;
+    case '0':
+      return glyph.holes == 1 && glyph.hole_height >= ZERO_HOLE_HEIGHT;
+    case '6':
+      return glyph.holes == 1 && glyph.hole_centre > 1.0 - SIX_NINE_HOLE_CENTRE;
+    case '9':
+      return glyph.holes == 1 && glyph.hole_centre < SIX_NINE_HOLE_CENTRE;
+    case '8':
+      return glyph.holes <= 2;
+    default:
+      return false;
+  }
+}
+
+bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs) {
+  if (digits.size() != glyphs.size()) return false;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (!digit_fits(digits[i], glyphs[i])) return false;
+  }
+  return true;
+}
+
+cv::Mat typeset_glyphs(const std::vector<GlyphShape>& glyphs, int thinning) {
+  int height = 0;
+  int width = 0;
+  for (const GlyphShape& glyph : glyphs) {
+    height = std::max(height, glyph.box.height);
+    width += glyph.box.width;
+  }
+  const int gap = std::max(2, height / 4);
+  width += gap * static_cast<int>(glyphs.size());
+  cv::Mat page(height + 2 * PAGE_BORDER, width + 2 * PAGE_BORDER, CV_8UC1, cv::Scalar(255));
+  const cv::Mat kernel = thinning > 0
+                             ? cv::getStructuringElement(
+                                   cv::MORPH_ELLIPSE, cv::Size(2 * thinning + 1, 2 * thinning + 1))
+                             : cv::Mat();
+  int x = PAGE_BORDER;
+  for (const GlyphShape& glyph : glyphs) {
+    cv::Mat ink = glyph.pixels;
+    if (thinning > 0) cv::erode(glyph.pixels, ink, kernel);
+    const cv::Rect place(x, PAGE_BORDER + height - glyph.box.height, glyph.box.width,
+                         glyph.box.height);
+    page(place).setTo(0, ink);
+    x += glyph.box.width + gap;
+  }
+  return page;
+}
+
+}  // namespace ravelin

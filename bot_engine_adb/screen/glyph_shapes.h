@@ -1,0 +1,36 @@
+#pragma once
+// The figures of a cleaned white mask as separate glyphs with the holes each one encloses: a
+// check on what the OCR reads (a 9 has a hole high up, a 5 none, an 8 two), and a cleaner row of
+// the same glyphs to read again when the check fails.
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace ravelin {
+
+struct GlyphShape {
+  cv::Rect box;            // in the mask
+  cv::Mat pixels;          // the glyph's own mask pixels, box-sized, 0/255
+  int holes = 0;           // enclosed background regions big enough to be a counter
+  double hole_centre = 0;  // the largest hole's centre height in the box, 0 top to 1 bottom
+  double hole_height = 0;  // the largest hole's height as a share of the box's
+};
+
+// The digit-sized shapes of `mask` (0/255, one channel) from left to right: pieces lying one
+// above the other are one glyph, shapes much lower than the tallest (separators) are left out,
+// and a shape too wide for one digit is cut into the digits that touch in it.
+std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask);
+
+// Whether `digit` ('0'-'9') can have the glyph's holes. A glyph without holes fits every digit
+// (a small counter closes up under blur); holes rule out the digits that have none or others.
+bool digit_fits(char digit, const GlyphShape& glyph);
+
+// Whether `digits` (only '0'-'9') has one digit per glyph, each fitting its glyph.
+bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs);
+
+// The glyphs alone on a white page, black, bottoms aligned and evenly spaced, thinned by
+// `thinning` pixels on every side; nothing else of the mask (separators, noise) comes along.
+cv::Mat typeset_glyphs(const std::vector<GlyphShape>& glyphs, int thinning = 0);
+
+}  // namespace ravelin

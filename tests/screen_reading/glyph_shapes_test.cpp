@@ -1,0 +1,147 @@
+#include "bot_engine_adb/screen/glyph_shapes.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "bot_engine_adb/screen/digit_classifier.h"
+#include "bot_engine_adb/screen/number_reading.h"
+#include "tests/support/text_render.h"
+
+namespace ravelin {
+namespace {
+
+using testing::TextPainter;
+
+// The white mask the loot reader works on, for `text` drawn as a loot figure at 1600x900.
+cv::Mat figure_of(TextPainter& painter, const std::string& text, std::uint32_t seed = 5,
+                  double height_share = 0.85) {
+  cv::Mat frame = testing::textured_ground({1600, 900}, seed, 0);
+  const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
+  testing::draw_loot_figure(painter, frame, box, text, height_share);
+  return figure_mask(frame(box), LOOT_MIN_HEIGHT_SHARE);
+}
+
+TEST(DigitGlyphs, OneGlyphPerDigitSeparatorsLeftOut) {
+  TextPainter painter;
+  struct Case {
+    std::string text;
+    std::size_t glyphs;
+  };
+  const Case cases[] = {{"1,234,567", 7}, {"12 500", 5}, {"8", 1}, {"20000000", 8}, {"4,096", 4}};
+  for (const auto& c : cases) {
+    const auto glyphs = digit_glyphs(figure_of(painter, c.text));
+    ASSERT_EQ(glyphs.size(), c.glyphs) << c.text;
+    for (std::size_t i = 1; i < glyphs.size(); ++i) {
+      EXPECT_GT(glyphs[i].box.x, glyphs[i - 1].box.x) << c.text << ": left to right";
+    }
+  }
+}
+
+TEST(DigitGlyphs, TouchingDigitsAreCutAndPiecesAboveEachOtherJoined) {
+  cv::Mat mask = cv::Mat::zeros(60, 200, CV_8UC1);
+  // Two digit-sized bars joined by a bridge at mid-height: one shape twice a digit's width.
+  cv::rectangle(mask, cv::Rect(10, 10, 28, 40), cv::Scalar(255), cv::FILLED);
+  cv::rectangle(mask, cv::Rect(44, 10, 28, 40), cv::Scalar(255), cv::FILLED);
+  cv::rectangle(mask, cv::Rect(38, 28, 6, 4), cv::Scalar(255), cv::FILLED);
+  // A glyph in two pieces, one above the other (a broken stroke).
+  cv::rectangle(mask, cv::Rect(110, 10, 26, 18), cv::Scalar(255), cv::FILLED);
+  cv::rectangle(mask, cv::Rect(112, 31, 24, 19), cv::Scalar(255), cv::FILLED);
+  // A sliver at the edge and a low separator.
+  cv::rectangle(mask, cv::Rect(196, 10, 3, 40), cv::Scalar(255), cv::FILLED);
+  cv::rectangle(mask, cv::Rect(160, 40, 8, 14), cv::Scalar(255), cv::FILLED);
+  const auto glyphs = digit_glyphs(mask);
+  ASSERT_EQ(glyphs.size(), 3U);
+  EXPECT_LE(glyphs[0].box.x + glyphs[0].box.width, 44);
+  EXPECT_GE(glyphs[1].box.x, 38);
+  EXPECT_LE(glyphs[1].box.x + glyphs[1].box.width, 72);
+  EXPECT_EQ(glyphs[2].box, cv::Rect(110, 10, 26, 40));
+}
+
+TEST(DigitGlyphs, HolesOfRenderedDigits) {
+  TextPainter painter;
+  struct Case {
+    char digit;
+    int holes;
+    double centre_low, centre_high;  // where the largest hole's centre may be
+  };
+  const Case cases[] = {{'0', 1, 0.35, 0.65}, {'6', 1, 0.5, 0.9}, {'9', 1, 0.1, 0.5},
+                        {'8', 2, 0.0, 1.0},   {'5', 0, 0, 0},     {'7', 0, 0, 0},
+                        {'1', 0, 0, 0},       {'3', 0, 0, 0}};
+  for (const auto& c : cases) {
+    const auto glyphs = digit_glyphs(figure_of(painter, std::string(1, c.digit)));
+    ASSERT_EQ(glyphs.size(), 1U) << c.digit;
+    EXPECT_EQ(glyphs[0].holes, c.holes) << c.digit;
+    if (c.holes > 0) {
+      EXPECT_GE(glyphs[0].hole_centre, c.centre_low) << c.digit;
+      EXPECT_LE(glyphs[0].hole_centre, c.centre_high) << c.digit;
+    }
+  }
+}
+
+TEST(DigitGlyphs, HolesRuleOutDigitsButAClosedCounterRulesOutNothing) {
+  GlyphShape solid;  // no hole: a counter may have closed up
+  GlyphShape upper;
+  upper.holes = 1;
+  upper.hole_centre = 0.35;
+  upper.hole_height = 0.35;
+  GlyphShape lower = upper;
+  lower.hole_centre = 0.75;
+  GlyphShape tall = upper;
+  tall.hole_centre = 0.5;
+  tall.hole_height = 0.7;
+  GlyphShape two = upper;
+  two.holes = 2;
+  struct Case {
+    const GlyphShape* glyph;
+    std::string fits, not_fits;
+  };
+  const Case cases[] = {{&solid, "0123456789", ""},
+                        {&upper, "489", "012356"},
+                        {&lower, "68", "01234579"},
+                        {&tall, "04689", "12357"},
+                        {&two, "8", "012345679"}};
+  for (const auto& c : cases) {
+    for (char d : c.fits) EXPECT_TRUE(digit_fits(d, *c.glyph)) << d;
+    for (char d : c.not_fits) EXPECT_FALSE(digit_fits(d, *c.glyph)) << d;
+  }
+  EXPECT_TRUE(reading_fits("89", {two, upper}));
+  EXPECT_FALSE(reading_fits("8", {two, upper}));  // a glyph without a digit
+  EXPECT_FALSE(reading_fits("59", {two, upper}));
+}
+
+TEST(DigitGlyphs, TypesetPageHoldsTheGlyphsAloneBottomsAligned) {
+  TextPainter painter;
+  const auto glyphs = digit_glyphs(figure_of(painter, "4,096"));
+  ASSERT_EQ(glyphs.size(), 4U);
+  const cv::Mat page = typeset_glyphs(glyphs);
+  ASSERT_EQ(page.type(), CV_8UC1);
+  int ink = 0;
+  int height = 0;
+  for (const auto& glyph : glyphs) {
+    ink += cv::countNonZero(glyph.pixels);
+    height = std::max(height, glyph.box.height);
+  }
+  EXPECT_EQ(page.rows * page.cols - cv::countNonZero(page), ink);  // black = the glyphs' ink
+  EXPECT_EQ(page.rows, height + 40);
+  // A white margin all around.
+  EXPECT_EQ(cv::countNonZero(page.row(0)), page.cols);
+  EXPECT_EQ(cv::countNonZero(page.col(page.cols - 1)), page.rows);
+}
+
+TEST(DigitClassifier, NamesRenderedDigitsAtBothDisplaySizes) {
+  TextPainter painter;
+  for (double share : {0.72, 0.9}) {
+    std::uint32_t seed = 60;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      const auto glyphs = digit_glyphs(figure_of(painter, std::string(1, digit), seed++, share));
+      ASSERT_EQ(glyphs.size(), 1U) << digit;
+      EXPECT_EQ(classify_digit(glyphs[0]), digit) << "height share " << share;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ravelin
