@@ -4,13 +4,17 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "gui_adb/run_control/battle_report.h"
 #include "gui_adb/run_control/headless_run.h"
 #include "tests/headless/game_on_devsim.h"
 #include "tests/support/child_process.h"
@@ -149,6 +153,86 @@ TEST_F(HeadlessOnDevsimTest, CtrlCDuringARunEndsItWithTheStatsLine) {
   for (const nlohmann::json& b : devsim().events("battle_begun"))
     gold += b.at("loot").at("gold").get<std::int64_t>();
   EXPECT_EQ(stats.at("total_gold").get<std::int64_t>(), gold);
+}
+
+// The day's log files in the order they were written, each line without its time.
+std::vector<std::string> logged_lines(const std::filesystem::path& logs) {
+  std::vector<std::pair<std::pair<std::string, int>, std::filesystem::path>> files;
+  const std::regex name(R"(ravelin-(\d{4}-\d{2}-\d{2})(?:\.(\d+))?\.log)");
+  for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+    std::smatch m;
+    const std::string file = entry.path().filename().string();
+    if (std::regex_match(file, m, name))
+      files.push_back({{m[1], m[2].matched ? std::stoi(m[2]) : 0}, entry.path()});
+  }
+  std::sort(files.begin(), files.end());
+  const std::regex stamp(R"(\d{2}:\d{2}:\d{2} )");
+  std::vector<std::string> lines;
+  for (const auto& [key, path] : files) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_TRUE(
+          std::regex_search(line.substr(0, 9), stamp, std::regex_constants::match_continuous))
+          << line;
+      lines.push_back(line.substr(9));
+    }
+  }
+  return lines;
+}
+
+TEST_F(HeadlessOnDevsimTest, ItsLogFileIsItsOutputAndItsHistoryIsTheGamesRecord) {
+  write_config(nlohmann::json{
+      {"serial", devsim().serial()},
+      {"thresholds", {{"gold", 300000}, {"elixir", 300000}, {"dark", 0}}},
+      {"battle_time", {{"min", 5}, {"max", 6}}},
+      {"repeat", 3},
+      {"wall_upgrade_enabled", true},
+      {"wall_upgrade_interval",
+       2}}.dump());
+  auto run =
+      start({"--folder", folder(), "--server", server(), "--time-scale", std::to_string(SPEED)});
+  ASSERT_EQ(run->wait(240s), 0) << run->output_text();
+  const auto logs = program_.path() / "logs";
+  EXPECT_EQ(logged_lines(logs), run->lines());
+
+  const std::vector<run_control::HistoryRow> rows =
+      run_control::read_battle_history(logs / "battles.csv");
+  // The game's record, battle by battle: the opponents passed over before it, the loot of the
+  // one attacked, and the walls the bot added to an upgrade paid for before the next (the
+  // dialog's own first wall is the game's, not an addition).
+  struct GameBattle {
+    int skipped = 0;
+    nlohmann::json loot;
+    int walls = 0;
+  };
+  std::vector<GameBattle> game;
+  int skipped = 0;
+  int selected_by_taps = 0;
+  for (const nlohmann::json& e : devsim().events()) {
+    const std::string type = e.at("type").get<std::string>();
+    if (type == "opponent_skipped") ++skipped;
+    if (type == "battle_begun") game.push_back({std::exchange(skipped, 0), e.at("loot"), 0});
+    if (type == "wall_added") ++selected_by_taps;
+    if (type == "wall_removed") --selected_by_taps;
+    if (type == "walls_paid" && !game.empty()) game.back().walls += selected_by_taps;
+    if (type == "walls_paid" || type == "battle_begun") selected_by_taps = 0;
+  }
+  ASSERT_EQ(rows.size(), 3U) << run->output_text();
+  ASSERT_EQ(game.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("battle " + std::to_string(i + 1));
+    EXPECT_EQ(rows[i].battle, static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(rows[i].skipped, game[i].skipped);
+    EXPECT_EQ(rows[i].loot.gold, game[i].loot.at("gold").get<std::int64_t>());
+    EXPECT_EQ(rows[i].loot.elixir, game[i].loot.at("elixir").get<std::int64_t>());
+    EXPECT_EQ(rows[i].loot.dark, game[i].loot.at("dark").get<std::int64_t>());
+    EXPECT_EQ(rows[i].walls_added, game[i].walls);
+    EXPECT_TRUE(rows[i].end_screens_found);
+    EXPECT_GE(rows[i].battle_seconds, 5);
+    EXPECT_LE(rows[i].battle_seconds, 6);
+  }
+  // What --report makes of it, for the record.
+  std::cout << run_control::report_text(run_control::make_battle_report(rows));
 }
 
 }  // namespace
