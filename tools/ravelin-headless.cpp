@@ -15,6 +15,7 @@
 #include "adb_bridge/host_client.h"
 #include "adb_bridge/touch_probe.h"
 #include "bot_engine_adb/screen/ocr.h"
+#include "bot_engine_adb/screen/single_thread_ocr.h"
 #include "gui_adb/report_picture/report_picture.h"
 #include "gui_adb/run_control/battle_history.h"
 #include "gui_adb/run_control/battle_report.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // Both the run and the check read text; OpenMP's threads would cost more than they bring.
+  ravelin::ensure_single_thread_ocr(argc, argv);
   LineWriter out(std::cout);
   try {
     const std::filesystem::path folder =

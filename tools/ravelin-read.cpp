@@ -143,10 +143,17 @@ std::string one_line(std::string text) {
   return text;
 }
 
+// The OpenMP limit takes a second start of the process; only the commands that read text need it.
+bool reads_text(int argc, char** argv) {
+  if (argc < 2) return false;
+  const std::string_view command = argv[1];
+  return command == "loot" || command == "count" || command == "warning";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  ravelin::ensure_single_thread_ocr(argc, argv);
+  if (reads_text(argc, argv)) ravelin::ensure_single_thread_ocr(argc, argv);
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {

@@ -146,6 +146,38 @@ TEST_F(RavelinRead, AMalformedCommandLineShowsTheUsage) {
   }
 }
 
+#ifdef __linux__
+// The dynamic loader's trace names each start of a program once; an OpenMP limit other than 1
+// makes a text-reading command start itself again with the limit.
+TEST_F(RavelinRead, OnlyTheCommandsThatReadTextStartTwice) {
+  cv::Mat frame = testing::pattern({400, 300}, 1);
+  const std::string frame_file = save("ekran", frame);
+  const std::string templ_file = save("parca", frame(cv::Rect(40, 30, 41, 30)).clone());
+  const struct {
+    std::vector<std::string> args;
+    long starts;
+  } cases[] = {
+      {{"find", frame_file, templ_file}, 1},
+      {{"oku"}, 1},
+      {{"warning", frame_file}, 2},
+      {{"count", frame_file, "100", "100", "50", "40"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {RAVELIN_READ_EXE};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult outcome = testing::run_process(
+        argv, testing::RunOptions().with_env({{"OMP_THREAD_LIMIT", "2"}, {"LD_DEBUG", "files"}}));
+    std::size_t starts = 0;
+    for (std::size_t at = outcome.err.find("transferring control"); at != std::string::npos;
+         at = outcome.err.find("transferring control", at + 1)) {
+      ++starts;
+    }
+    EXPECT_EQ(static_cast<long>(starts), c.starts) << c.args[0];
+    EXPECT_NE(outcome.exit_code, -1) << c.args[0];
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace ravelin
 
