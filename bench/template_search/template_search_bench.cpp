@@ -132,7 +132,7 @@ void BM_WarmFrameNewTemplate(benchmark::State& state) {
 // OpenCV's own transform at its optimal size (which 1600 x 900 already is).
 void BM_ChannelTransformFftw(benchmark::State& state) {
   const auto& transforms =
-      ravelin::template_search::PaddedTransforms::for_size(DISPLAY.height, DISPLAY.width);
+      ravelin::template_search::PaddedTransforms::for_frame(DISPLAY.height, DISPLAY.width);
   ravelin::template_search::FftwMemory data(transforms.bins() * sizeof(std::complex<float>),
                                             nullptr);
   cv::Mat real(DISPLAY.height, static_cast<int>(transforms.real_stride()), CV_32F,

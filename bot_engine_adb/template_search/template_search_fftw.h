@@ -42,6 +42,9 @@ class PaddedTransforms {
  public:
   // Made once per size and kept: FFTW's planner is not thread-safe, its plans' execution is.
   static const PaddedTransforms& for_size(int rows, int cols);
+  // The transforms for a frame of this size: padded to the size, among a few at or a little
+  // above it, whose transforms FFTW expects to run fastest. Chosen once per frame size.
+  static const PaddedTransforms& for_frame(int rows, int cols);
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -63,6 +66,7 @@ class PaddedTransforms {
 
  private:
   PaddedTransforms(int rows, int cols);
+  static const PaddedTransforms& made_for_size(int rows, int cols);
   void destroy_plans() noexcept;
 
   int rows_;

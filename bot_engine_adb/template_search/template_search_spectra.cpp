@@ -59,8 +59,7 @@ TemplateStatistics template_statistics(const cv::Mat& templ) {
 }
 
 const PaddedTransforms& transforms_for_frame(cv::Size frame_size) {
-  return PaddedTransforms::for_size(cv::getOptimalDFTSize(frame_size.height),
-                                    cv::getOptimalDFTSize(frame_size.width));
+  return PaddedTransforms::for_frame(frame_size.height, frame_size.width);
 }
 
 void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMeter* meter) {

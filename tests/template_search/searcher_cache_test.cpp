@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/template_search/template_search_searcher.h"
+#include "bot_engine_adb/template_search/template_search_spectra.h"
 #include "tests/template_search/search_fixtures.h"
 
 namespace ravelin {
@@ -129,9 +130,8 @@ TEST(SearcherCache, KeepsTheMostRecentTemplates) {
 }
 
 std::size_t spectrum_bytes(cv::Size frame) {
-  const auto rows = static_cast<std::size_t>(cv::getOptimalDFTSize(frame.height));
-  const auto cols = static_cast<std::size_t>(cv::getOptimalDFTSize(frame.width));
-  return rows * (cols / 2 + 1) * 8;  // one channel, complex float
+  // one channel, complex float
+  return template_search::transforms_for_frame(frame).bins() * 8;
 }
 
 TEST(SearcherCache, MemoryStaysWithinTheLimits) {
