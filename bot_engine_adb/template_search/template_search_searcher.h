@@ -9,11 +9,14 @@
 
 namespace ravelin {
 
-// Sizes are those of a 1600 x 900 frame; they grow with the frame's area.
+// Sizes are those of a 1600 x 900 frame; they grow with the frame's area. The engine searches
+// each new screenshot for one or two buttons, and cycles through more templates than a few
+// spectra would hold: keeping more than one of each saves almost no transform and costs 20 MB
+// apiece.
 struct TemplateSearcherLimits {
-  std::size_t frames = 2;        // frame spectra kept, about 21 MB each
-  std::size_t templates = 4;     // template spectra kept, about 17 MB each
-  std::size_t idle_buffers = 1;  // work buffers kept between searches, about 11.5 MB each
+  std::size_t frames = 1;        // frame spectra kept, about 24 MB each
+  std::size_t templates = 1;     // template spectra kept, about 20 MB each
+  std::size_t idle_buffers = 1;  // work buffers kept between searches, about 13 MB each
 };
 
 struct TemplateSearcherStats {
