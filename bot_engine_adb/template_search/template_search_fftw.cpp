@@ -1,13 +1,11 @@
 #include "bot_engine_adb/template_search/template_search_fftw.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include <fftw3.h>
 #include <opencv2/core.hpp>
@@ -25,40 +23,19 @@ std::mutex& planner_mutex() {
   return mutex;
 }
 
-// Lengths from `length` to a quarter above it made of few small factors: a power of two times
-// one of these, and OpenCV's own choice. Which runs fastest depends on FFTW's codelets, not on
-// the length alone (1024 rows run faster than 900).
-std::vector<int> padded_lengths(int length) {
-  std::vector<int> lengths = {cv::getOptimalDFTSize(length)};
-  const long limit = static_cast<long>(length) + length / 4;
-  for (const int odd : {1, 3, 5, 9, 15, 25, 45, 75}) {
-    long candidate = odd;
-    while (candidate < length) candidate *= 2;
-    if (candidate <= limit) lengths.push_back(static_cast<int>(candidate));
-  }
-  std::sort(lengths.begin(), lengths.end());
-  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-  return lengths;
-}
+// OpenCV's choice of a fast length, unless a power of two lies at most this share above it:
+// FFTW's estimated plans run a power of two much faster than a length with threes and fives
+// in it (a 1600 x 900 frame transforms about a third faster with 1024 rows than with 900).
+constexpr double POWER_OF_TWO_MARGIN = 0.15;
 
-// FFTW's own estimate of a search's transforms at this size, from plans that touch no memory.
-// Called with the planner lock held.
-double estimated_cost(int rows, int cols) {
-  const std::size_t bins = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols / 2 + 1);
-  // Never written to: estimating plans leave their arrays alone, so no page is touched.
-  FftwMemory single(bins * sizeof(std::complex<float>), nullptr);
-  FftwMemory twofold(bins * sizeof(std::complex<double>), nullptr);
-  fftwf_plan forward = fftwf_plan_dft_r2c_2d(rows, cols, single.as<float>(),
-                                             single.as<fftwf_complex>(), FFTW_ESTIMATE);
-  fftw_plan inverse = fftw_plan_dft_c2r_2d(rows, cols, twofold.as<fftw_complex>(),
-                                           twofold.as<double>(), FFTW_ESTIMATE);
-  double cost = -1;
-  if (forward != nullptr && inverse != nullptr) {
-    cost = fftwf_estimate_cost(forward) + fftw_estimate_cost(inverse);
+int padded_length(int length) {
+  const int optimal = cv::getOptimalDFTSize(length);
+  long power = 1;
+  while (power < length) power *= 2;
+  if (power != optimal && power <= static_cast<long>(length * (1 + POWER_OF_TWO_MARGIN))) {
+    return static_cast<int>(power);
   }
-  if (forward != nullptr) fftwf_destroy_plan(forward);
-  if (inverse != nullptr) fftw_destroy_plan(inverse);
-  return cost;
+  return optimal;
 }
 
 }  // namespace
@@ -108,24 +85,7 @@ const PaddedTransforms& PaddedTransforms::made_for_size(int rows, int cols) {
 }
 
 const PaddedTransforms& PaddedTransforms::for_frame(int rows, int cols) {
-  static std::map<std::pair<int, int>, std::pair<int, int>> chosen;
-  std::lock_guard lock(planner_mutex());
-  auto found = chosen.find({rows, cols});
-  if (found == chosen.end()) {
-    std::pair<int, int> best(cv::getOptimalDFTSize(rows), cv::getOptimalDFTSize(cols));
-    double best_cost = -1;
-    for (const int padded_rows : padded_lengths(rows)) {
-      for (const int padded_cols : padded_lengths(cols)) {
-        const double cost = estimated_cost(padded_rows, padded_cols);
-        if (cost >= 0 && (best_cost < 0 || cost < best_cost)) {
-          best_cost = cost;
-          best = {padded_rows, padded_cols};
-        }
-      }
-    }
-    found = chosen.emplace(std::pair(rows, cols), best).first;
-  }
-  return made_for_size(found->second.first, found->second.second);
+  return for_size(padded_length(rows), padded_length(cols));
 }
 
 // Called with the planner lock held.

@@ -42,8 +42,7 @@ class PaddedTransforms {
  public:
   // Made once per size and kept: FFTW's planner is not thread-safe, its plans' execution is.
   static const PaddedTransforms& for_size(int rows, int cols);
-  // The transforms for a frame of this size: padded to the size, among a few at or a little
-  // above it, whose transforms FFTW expects to run fastest. Chosen once per frame size.
+  // The transforms for a frame of this size, padded to lengths that FFTW transforms fast.
   static const PaddedTransforms& for_frame(int rows, int cols);
 
   int rows() const { return rows_; }
