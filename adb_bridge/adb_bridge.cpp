@@ -11,6 +11,14 @@
 #include "platform/plain_text.h"
 
 namespace ravelin {
+
+cv::Mat AdbDevice::screencap_bgr() {
+  const cv::Mat rgb = screencap_rgb();
+  if (rgb.empty() || rgb.type() != CV_8UC3) return rgb;
+  cv::Mat bgr;
+  cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+  return bgr;
+}
 namespace {
 
 constexpr int RETRY_ATTEMPTS = 3;
@@ -102,11 +110,9 @@ bool AdbBridge::_reconnect() {
 
 cv::Mat AdbBridge::screenshot() {
   return _with_retry([this] {
-    const cv::Mat rgb = device_->screencap_rgb();
-    if (rgb.empty() || rgb.type() != CV_8UC3)
+    cv::Mat bgr = device_->screencap_bgr();
+    if (bgr.empty() || bgr.type() != CV_8UC3)
       throw std::runtime_error("screen capture is not an 8-bit colour picture");
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
     return bgr;
   });
 }

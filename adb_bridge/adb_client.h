@@ -27,6 +27,9 @@ class AdbDevice {
   virtual DisplaySize display_size() = 0;
   // The whole display as an 8-bit, 3-channel picture in red-green-blue order.
   virtual cv::Mat screencap_rgb() = 0;
+  // The same in blue-green-red order, the engine's; a client that can convert the device's
+  // pixels straight into it saves a pass over the picture and its memory.
+  virtual cv::Mat screencap_bgr();
   virtual void tap(int x, int y) = 0;
   virtual void swipe(double x1, double y1, double x2, double y2, double duration_s) = 0;
   // The command's output text (possibly empty); throws only when the device cannot be reached.

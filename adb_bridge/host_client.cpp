@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 #include <fmt/format.h>
+#include <opencv2/imgproc.hpp>
 
 #include "adb_bridge/fast_tap.h"
 #include "adb_bridge/host_connection.h"
@@ -71,31 +74,8 @@ class HostDevice final : public AdbDevice, private touch::TouchShell {
     return hp::parse_wm_size(run_shell("wm size", server_->options.request_timeout_s));
   }
 
-  // The raw form first; the PNG form only when the device refuses the raw one or sends
-  // something that is no raw capture.
-  cv::Mat screencap_rgb() override {
-    auto deadline = platform::deadline_after(server_->options.capture_timeout_s);
-    std::string raw_problem;
-    {
-      HostConnection c = open_device(deadline);
-      try {
-        c.request("exec:screencap");
-        return read_raw(c);
-      } catch (const hp::ServerFailure& e) {
-        raw_problem = e.what();
-      } catch (const screencap::MalformedCapture& e) {
-        raw_problem = e.what();
-      }
-    }
-    try {
-      auto c = open_device(deadline);
-      c.request("exec:screencap -p");
-      return screencap::decode_png(c.read_to_end(MAX_PNG_CAPTURE));
-    } catch (const std::runtime_error& e) {
-      throw std::runtime_error(
-          fmt::format("screen capture failed: raw form: {}; PNG form: {}", raw_problem, e.what()));
-    }
-  }
+  cv::Mat screencap_rgb() override { return capture(screencap::ChannelOrder::rgb); }
+  cv::Mat screencap_bgr() override { return capture(screencap::ChannelOrder::bgr); }
 
   // Written touch events when the device allows them, `input tap` otherwise.
   void tap(int x, int y) override { tap_path_.tap(x, y); }
@@ -134,23 +114,61 @@ class HostDevice final : public AdbDevice, private touch::TouchShell {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  // One allocation of the size the header announces, filled straight from the socket.
-  static cv::Mat read_raw(HostConnection& c) {
+  // The raw form first; the PNG form only when the device refuses the raw one or sends
+  // something that is no raw capture.
+  cv::Mat capture(screencap::ChannelOrder order) {
+    auto deadline = platform::deadline_after(server_->options.capture_timeout_s);
+    std::string raw_problem;
+    {
+      HostConnection c = open_device(deadline);
+      try {
+        c.request("exec:screencap");
+        return read_raw(c, order);
+      } catch (const hp::ServerFailure& e) {
+        raw_problem = e.what();
+      } catch (const screencap::MalformedCapture& e) {
+        raw_problem = e.what();
+      }
+    }
+    try {
+      auto c = open_device(deadline);
+      c.request("exec:screencap -p");
+      cv::Mat rgb = screencap::decode_png(c.read_to_end(MAX_PNG_CAPTURE));
+      if (order == screencap::ChannelOrder::rgb) return rgb;
+      cv::Mat bgr;
+      cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+      return bgr;
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(
+          fmt::format("screen capture failed: raw form: {}; PNG form: {}", raw_problem, e.what()));
+    }
+  }
+
+  // Filled straight from the socket into memory kept from one capture to the next: a fresh
+  // block of a capture's size each time costs the system new pages every time.
+  cv::Mat read_raw(HostConnection& c, screencap::ChannelOrder order) {
     std::uint8_t header[screencap::SHORT_HEADER];
     std::size_t got = c.read_up_to(header, sizeof header);
     auto h = screencap::parse_raw_header(std::span<const std::uint8_t>(header, got));
     // One byte beyond the longest form shows a stream that is too long.
     const std::size_t capacity = screencap::LONG_HEADER + h.pixel_bytes + 1;
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    std::memcpy(buffer.get(), header, sizeof header);
+    std::lock_guard lock(capture_mutex_);
+    if (capture_buffer_.size() < capacity) {
+      capture_buffer_ = std::vector<std::uint8_t>();
+      capture_buffer_.resize(capacity);
+    }
+    std::uint8_t* buffer = capture_buffer_.data();
+    std::memcpy(buffer, header, sizeof header);
     std::size_t total =
-        sizeof header + c.read_up_to(buffer.get() + sizeof header, capacity - sizeof header);
-    return screencap::decode_raw(std::span<const std::uint8_t>(buffer.get(), total));
+        sizeof header + c.read_up_to(buffer + sizeof header, capacity - sizeof header);
+    return screencap::decode_raw(std::span<const std::uint8_t>(buffer, total), order);
   }
 
   std::shared_ptr<const ServerAddress> server_;
   std::string serial_;
   touch::TapPath tap_path_;
+  std::mutex capture_mutex_;
+  std::vector<std::uint8_t> capture_buffer_;
 };
 
 class HostClient final : public AdbClient {

@@ -31,16 +31,18 @@ std::size_t bytes_per_pixel(std::uint32_t format) {
 std::uint8_t widen5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
 std::uint8_t widen6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
 
-cv::Mat rgb565_to_rgb(int width, int height, const std::uint8_t* pixels) {
+cv::Mat rgb565_to_rgb(int width, int height, const std::uint8_t* pixels, ChannelOrder order) {
+  const int red = order == ChannelOrder::rgb ? 0 : 2;
+  const int blue = 2 - red;
   cv::Mat out(height, width, CV_8UC3);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * width * 2;
     auto* row = out.ptr<std::uint8_t>(y);
     for (int x = 0; x < width; ++x) {
       unsigned v = static_cast<unsigned>(in[2 * x]) | static_cast<unsigned>(in[2 * x + 1]) << 8;
-      row[3 * x] = widen5(v >> 11);
+      row[3 * x + red] = widen5(v >> 11);
       row[3 * x + 1] = widen6((v >> 5) & 0x3f);
-      row[3 * x + 2] = widen5(v & 0x1f);
+      row[3 * x + blue] = widen5(v & 0x1f);
     }
   }
   return out;
@@ -71,7 +73,7 @@ RawHeader parse_raw_header(std::span<const std::uint8_t> first12) {
   return h;
 }
 
-cv::Mat decode_raw(std::span<const std::uint8_t> stream) {
+cv::Mat decode_raw(std::span<const std::uint8_t> stream, ChannelOrder order) {
   RawHeader h = parse_raw_header(stream);
   const std::size_t n = stream.size();
   std::size_t header_size = 0;
@@ -88,28 +90,35 @@ cv::Mat decode_raw(std::span<const std::uint8_t> stream) {
         fmt::format("raw capture has {} bytes, more than the {} its header gives", n,
                     LONG_HEADER + h.pixel_bytes));
   }
-  return pixels_to_rgb(h, stream.data() + header_size);
+  return pixels_to_rgb(h, stream.data() + header_size, order);
 }
 
-cv::Mat pixels_to_rgb(const RawHeader& header, const std::uint8_t* pixels) {
+cv::Mat pixels_to_rgb(const RawHeader& header, const std::uint8_t* pixels, ChannelOrder order) {
   const int w = static_cast<int>(header.width);
   const int h = static_cast<int>(header.height);
+  const bool rgb = order == ChannelOrder::rgb;
   // OpenCV only reads through this header; the const_cast does not lead to writes.
   void* data = const_cast<std::uint8_t*>(pixels);
   cv::Mat out;
   switch (header.format) {
     case PixelFormat::rgba_8888:
     case PixelFormat::rgbx_8888:
-      cv::cvtColor(cv::Mat(h, w, CV_8UC4, data), out, cv::COLOR_RGBA2RGB);
+      cv::cvtColor(cv::Mat(h, w, CV_8UC4, data), out,
+                   rgb ? cv::COLOR_RGBA2RGB : cv::COLOR_RGBA2BGR);
       break;
     case PixelFormat::bgra_8888:
-      cv::cvtColor(cv::Mat(h, w, CV_8UC4, data), out, cv::COLOR_BGRA2RGB);
+      cv::cvtColor(cv::Mat(h, w, CV_8UC4, data), out,
+                   rgb ? cv::COLOR_BGRA2RGB : cv::COLOR_BGRA2BGR);
       break;
     case PixelFormat::rgb_888:
-      out = cv::Mat(h, w, CV_8UC3, data).clone();
+      if (rgb) {
+        out = cv::Mat(h, w, CV_8UC3, data).clone();
+      } else {
+        cv::cvtColor(cv::Mat(h, w, CV_8UC3, data), out, cv::COLOR_RGB2BGR);
+      }
       break;
     case PixelFormat::rgb_565:
-      out = rgb565_to_rgb(w, h, pixels);
+      out = rgb565_to_rgb(w, h, pixels, order);
       break;
   }
   return out;

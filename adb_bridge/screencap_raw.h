@@ -48,12 +48,16 @@ struct RawHeader {
 // side above MAX_SIDE.
 RawHeader parse_raw_header(std::span<const std::uint8_t> first12);
 
-// The whole stream (header and pixels) as an 8-bit RGB picture. The header's form is told by
-// the total length. Throws TruncatedCapture when pixels are missing, MalformedCapture when the
-// stream cannot be a raw capture.
-cv::Mat decode_raw(std::span<const std::uint8_t> stream);
+enum class ChannelOrder { rgb, bgr };
 
-// Pixels in `format` (exactly width * height * bytes_per_pixel bytes) to 8-bit RGB.
-cv::Mat pixels_to_rgb(const RawHeader& header, const std::uint8_t* pixels);
+// The whole stream (header and pixels) as an 8-bit picture, RGB unless told otherwise. The
+// header's form is told by the total length. Throws TruncatedCapture when pixels are missing,
+// MalformedCapture when the stream cannot be a raw capture.
+cv::Mat decode_raw(std::span<const std::uint8_t> stream, ChannelOrder order = ChannelOrder::rgb);
+
+// Pixels in `format` (exactly width * height * bytes_per_pixel bytes) to 8-bit RGB or BGR, in
+// one pass.
+cv::Mat pixels_to_rgb(const RawHeader& header, const std::uint8_t* pixels,
+                      ChannelOrder order = ChannelOrder::rgb);
 
 }  // namespace ravelin::screencap

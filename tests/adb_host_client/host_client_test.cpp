@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "adb_bridge/host_protocol.h"
 #include "platform/tcp_socket.h"
@@ -297,6 +299,48 @@ TEST(HostDevice, CaptureFallsBackToPngWhenRawIsRefusedOrMalformed) {
     cv::Mat got = client_for(server)->device("emulator-5554")->screencap_rgb();
     EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << "refused " << refuse;
     EXPECT_EQ(server.requests().back(), "exec:screencap -p");
+  }
+}
+
+TEST(HostDevice, CapturesInBgrOrderFromEitherForm) {
+  const cv::Mat rgb = testing::sample_rgb(40, 30);
+  cv::Mat expected;
+  cv::cvtColor(rgb, expected, cv::COLOR_RGB2BGR);
+  const std::string not_found = "/system/bin/sh: screencap: not found\n";
+  const struct {
+    std::vector<std::uint8_t> raw;
+    const char* last_request;
+  } cases[] = {
+      {testing::raw_capture(rgb, 1, true), "exec:screencap"},
+      {std::vector<std::uint8_t>(not_found.begin(), not_found.end()), "exec:screencap -p"},
+  };
+  for (const auto& c : cases) {
+    FakeAdbServer server(capture_server(c.raw, testing::png_capture(rgb)));
+    cv::Mat got = client_for(server)->device("emulator-5554")->screencap_bgr();
+    ASSERT_EQ(got.size(), expected.size()) << c.last_request;
+    EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << c.last_request;
+    EXPECT_EQ(server.requests().back(), c.last_request);
+  }
+}
+
+// The device keeps its capture memory between captures: pictures of other sizes in turn must
+// each come out whole, and a picture already handed out must not change with the next one.
+TEST(HostDevice, CapturesOfChangingSizesStayApart) {
+  const std::vector<cv::Mat> pictures = {testing::sample_rgb(40, 30), testing::sample_rgb(12, 7),
+                                         testing::sample_rgb(64, 48), testing::sample_rgb(40, 30)};
+  auto next = std::make_shared<std::size_t>(0);
+  FakeAdbServer server(device_server([=](FakeConnection& c, const std::string& request) {
+    if (request != "exec:screencap") return c.fail("unexpected");
+    c.okay();
+    const cv::Mat& picture = pictures[(*next)++ % pictures.size()];
+    c.send(as_text(testing::raw_capture(picture, 1, true)));
+  }));
+  auto device = client_for(server)->device("emulator-5554");
+  std::vector<cv::Mat> got;
+  for (std::size_t i = 0; i < pictures.size(); ++i) got.push_back(device->screencap_rgb());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    ASSERT_EQ(got[i].size(), pictures[i].size()) << i;
+    EXPECT_EQ(cv::norm(got[i], pictures[i], cv::NORM_INF), 0) << i;
   }
 }
 

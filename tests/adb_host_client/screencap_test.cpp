@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "adb_bridge/screencap_png.h"
 #include "adb_bridge/screencap_raw.h"
@@ -34,6 +35,17 @@ TEST_P(RawFormats, DecodesToTheSameRgbPicture) {
   ASSERT_EQ(got.type(), CV_8UC3);
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_LE(max_difference(got, expected), c.tolerance);
+}
+
+TEST_P(RawFormats, DecodesStraightToBgrAsTheRgbPictureConverted) {
+  const auto c = GetParam();
+  const auto stream = raw_capture(sample_rgb(5, 3), c.format, c.colour_space);
+  cv::Mat expected;
+  cv::cvtColor(decode_raw(stream), expected, cv::COLOR_RGB2BGR);
+  cv::Mat got = decode_raw(stream, ChannelOrder::bgr);
+  ASSERT_EQ(got.type(), CV_8UC3);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(max_difference(got, expected), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormatBothHeaders, RawFormats,
