@@ -1,6 +1,6 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DEXE_SUFFIX=... -P CheckInstallLayout.cmake
 # Installs the build into a fresh PREFIX and checks that it is a program folder: the programs,
-# the OCR data, the empty template folders, and no settings file.
+# the OCR data, the empty template folders, an empty logs folder, and no settings file.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -20,6 +20,9 @@ foreach(folder askerler kahramanlar buyuler)
     list(APPEND missing "images_adb/${folder}/")
   endif()
 endforeach()
+if(NOT IS_DIRECTORY "${PREFIX}/logs")
+  list(APPEND missing "logs/")
+endif()
 if(missing)
   message(FATAL_ERROR "the program folder lacks: ${missing}")
 endif()
@@ -27,6 +30,10 @@ endif()
 file(GLOB_RECURSE templates "${PREFIX}/images_adb/*")
 if(templates)
   message(FATAL_ERROR "images_adb must be shipped empty: ${templates}")
+endif()
+file(GLOB_RECURSE shipped_logs "${PREFIX}/logs/*")
+if(shipped_logs)
+  message(FATAL_ERROR "logs must be shipped empty: ${shipped_logs}")
 endif()
 if(EXISTS "${PREFIX}/config_adb.json")
   message(FATAL_ERROR "a settings file is shipped: an update would overwrite the user's")
