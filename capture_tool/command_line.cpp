@@ -14,6 +14,7 @@ const char* const USAGE =
     "  adb_capture_tool template AD [askerler|kahramanlar|buyuler] --rect X Y GEN YÜK [--replace]\n"
     "  adb_capture_tool points deploy_points --set \"x,y x,y ...\"\n"
     "  adb_capture_tool check\n"
+    "--rect ya da --set olmadan (ya da komutsuz) pencere açılır.\n"
     "Ortak seçenekler: --folder KLASÖR (program klasörü), --server HOST:PORT (ADB sunucusu)";
 
 namespace {
@@ -63,7 +64,11 @@ ToolCommand parse_command_line(const std::vector<std::string>& args) {
       words.push_back(arg);
     }
   }
-  if (words.empty()) throw UsageError("komut eksik");
+  if (words.empty()) {
+    if (have_rect || have_set || command.replace) throw UsageError("komut eksik");
+    command.window = true;
+    return command;
+  }
   const std::string& verb = words[0];
   auto expect_words = [&](std::size_t low, std::size_t high) {
     if (words.size() < low || words.size() > high)
@@ -89,14 +94,15 @@ ToolCommand parse_command_line(const std::vector<std::string>& args) {
       throw UsageError("şablon adı kabul edilmedi: " + *problem);
     if (!command.subfolder.empty())
       if (const auto problem = subfolder_problem(command.subfolder)) throw UsageError(*problem);
-    if (!have_rect) throw UsageError("--rect X Y GEN YÜK eksik (pencere bu sürümde yok)");
+    command.window = !have_rect;
+    if (command.window && command.replace) throw UsageError("--replace yalnızca --rect ile");
   } else if (verb == "points") {
     expect_words(2, 2);
     refuse(have_rect, "--rect");
     refuse(command.replace, "--replace");
     if (words[1] != "deploy_points")
       throw UsageError("bilinmeyen nokta listesi: '" + words[1] + "' (deploy_points olmalı)");
-    if (!have_set) throw UsageError("--set \"x,y x,y ...\" eksik (pencere bu sürümde yok)");
+    command.window = !have_set;
     command.kind = CommandKind::points;
   } else if (verb == "check") {
     expect_words(1, 1);

@@ -25,6 +25,7 @@ enum class CommandKind { shot, template_cut, points, check };
 
 struct ToolCommand {
   CommandKind kind = CommandKind::check;
+  bool window = false;           // no --rect / --set (or no command): the window does it
   std::filesystem::path file;    // shot
   std::string name;              // template
   std::string subfolder;         // template: empty or a card folder
@@ -35,7 +36,8 @@ struct ToolCommand {
   run_control::ServerAddress server;
 };
 
-// The arguments after the program name. Throws UsageError with the reason.
+// The arguments after the program name; none opens the window's template list. Throws
+// UsageError with the reason.
 ToolCommand parse_command_line(const std::vector<std::string>& args);
 
 }  // namespace ravelin::capture

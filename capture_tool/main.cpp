@@ -5,10 +5,28 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "capture_tool/command_line.h"
 #include "capture_tool/scripted_commands.h"
+#include "capture_tool/window/capture_window.h"
+#include "gui_adb/panel/dialogs.h"
+#include "gui_adb/panel/panel_style.h"
 #include "gui_adb/run_control/run_environment.h"
 #include "platform/process.h"
+
+namespace {
+
+ravelin::capture::WindowMode window_mode(const ravelin::capture::ToolCommand& command) {
+  using ravelin::capture::CommandKind;
+  using Kind = ravelin::capture::WindowMode::Kind;
+  if (command.kind == CommandKind::points) return {Kind::points, "", ""};
+  if (command.kind == CommandKind::template_cut)
+    return {Kind::template_cut, command.name, command.subfolder};
+  return {Kind::list, "", ""};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace ravelin;
@@ -27,7 +45,13 @@ int main(int argc, char** argv) {
         command.folder.empty() ? platform::program_folder() : command.folder;
     const run_control::RunContext context(environment);
     const capture::ToolDeps deps{environment.program_folder, context.bridge_factory()};
-    return capture::run_command(command, deps, std::cout);
+    if (!command.window) return capture::run_command(command, deps, std::cout);
+
+    QApplication app(argc, argv);
+    gui::apply_dark_appearance(app);
+    capture::CaptureWindow window(deps, window_mode(command), nullptr);
+    window.show();
+    return QApplication::exec();
   } catch (const std::exception& e) {
     std::cout << "❌ Hata: " << e.what() << "\n";
     return 1;

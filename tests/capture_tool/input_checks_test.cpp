@@ -131,6 +131,20 @@ TEST(CommandLineTest, EachFormParsesWithItsOptions) {
   EXPECT_EQ(c.points, "1,2 3,4");
   EXPECT_EQ(parse_command_line({"shot", "ekran.png"}).file, "ekran.png");
   EXPECT_EQ(parse_command_line({"check"}).kind, CommandKind::check);
+  EXPECT_FALSE(parse_command_line({"check"}).window);
+}
+
+TEST(CommandLineTest, WithoutRectOrSetTheWindowOpens) {
+  EXPECT_TRUE(parse_command_line({}).window);
+  EXPECT_TRUE(parse_command_line({"--folder", "/tmp/p"}).window);
+  const ToolCommand points = parse_command_line({"points", "deploy_points"});
+  EXPECT_TRUE(points.window);
+  EXPECT_EQ(points.kind, CommandKind::points);
+  const ToolCommand cut = parse_command_line({"template", "barbar", "askerler"});
+  EXPECT_TRUE(cut.window);
+  EXPECT_EQ(cut.name, "barbar");
+  EXPECT_EQ(cut.subfolder, "askerler");
+  EXPECT_FALSE(parse_command_line({"points", "deploy_points", "--set", "1,2"}).window);
 }
 
 TEST(CommandLineTest, BadCommandLinesAreUsageErrorsWithTheirReason) {
@@ -139,19 +153,18 @@ TEST(CommandLineTest, BadCommandLinesAreUsageErrorsWithTheirReason) {
     const char* reason_part;
   };
   const std::vector<Case> cases = {
-      {{}, "komut eksik"},
+      {{"--replace"}, "komut eksik"},
+      {{"template", "ileri", "--replace"}, "--replace yalnızca --rect ile"},
       {{"cut"}, "bilinmeyen komut"},
       {{"shot"}, "argüman sayısı"},
       {{"shot", "a.png", "b.png"}, "argüman sayısı"},
       {{"check", "--rect", "1", "2", "3", "4"}, "--rect almaz"},
-      {{"template", "ileri"}, "--rect"},
       {{"template", "ileri", "--rect", "1", "2", "3"}, "değer eksik"},
       {{"template", "ileri", "--rect", "1", "2", "x", "4"}, "tam sayı değil"},
       {{"template", "../ileri", "--rect", "1", "2", "3", "4"}, "şablon adı kabul edilmedi"},
       {{"template", "CON", "--rect", "1", "2", "3", "4"}, "aygıt adı"},
       {{"template", "ileri", "images", "--rect", "1", "2", "3", "4"}, "alt klasör"},
       {{"points", "hero_points", "--set", "1,2"}, "deploy_points olmalı"},
-      {{"points", "deploy_points"}, "--set"},
       {{"check", "--server", "localhost"}, "HOST:PORT"},
       {{"check", "--verbose"}, "bilinmeyen seçenek"},
   };

@@ -295,10 +295,10 @@ TEST_F(CheckCommandTest, MissingOrNotFoundOnItsOwnScreenFails) {
 
 TEST(CaptureToolProgramTest, ABadCommandLineExitsWithTwoAndTheUsage) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{},
+       std::vector<std::vector<std::string>>{{"--replace"},
                                              {"cut", "x"},
                                              {"template", "a/b", "--rect", "0", "0", "9", "9"},
-                                             {"points", "deploy_points"}}) {
+                                             {"points", "deploy_points", "--rect"}}) {
     std::vector<std::string> argv = {RAVELIN_CAPTURE_TOOL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto result = ravelin::testing::run_process(argv);

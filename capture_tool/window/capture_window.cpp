@@ -1,0 +1,274 @@
+#include "capture_tool/window/capture_window.h"
+
+#include <exception>
+
+#include <fmt/format.h>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "bot_engine_adb/battle/deploy_plan.h"
+#include "bot_engine_adb/png_text.h"
+#include "bot_engine_adb/required_templates.h"
+#include "capture_tool/crop_check.h"
+#include "capture_tool/drop_point_store.h"
+#include "capture_tool/needed_list.h"
+#include "capture_tool/template_store.h"
+#include "capture_tool/window/screen_view.h"
+#include "gui_adb/panel/panel_style.h"
+#include "gui_adb/settings/settings_file.h"
+#include "platform/error_message.h"
+
+namespace ravelin::capture {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string error_text() { return message_of(std::current_exception(), "bilinmeyen hata"); }
+
+QColor line_colour(const std::string& line) {
+  if (line.starts_with("✅")) return QColor(gui::GREEN);
+  if (line.starts_with("❌")) return QColor(gui::RED);
+  if (line.starts_with("⚠️")) return QColor(gui::ORANGE);
+  return QColor(gui::MUTED);
+}
+
+ScreenView::Mode view_mode(WindowMode::Kind kind) {
+  switch (kind) {
+    case WindowMode::Kind::points:
+      return ScreenView::Mode::points;
+    case WindowMode::Kind::template_cut:
+      return ScreenView::Mode::rectangle;
+    case WindowMode::Kind::list:
+      break;
+  }
+  return ScreenView::Mode::look;
+}
+
+double threshold_of(const WindowMode& mode) {
+  if (!mode.subfolder.empty()) return CARD_THRESHOLD;
+  const auto entry = needed_template_named(mode.name);
+  return entry ? entry->threshold : DEFAULT_BUTTON_THRESHOLD;
+}
+
+}  // namespace
+
+CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui::Dialogs> dialogs,
+                             QWidget* parent)
+    : QWidget(parent),
+      deps_(std::move(deps)),
+      mode_(std::move(mode)),
+      dialogs_(std::move(dialogs)) {
+  if (!dialogs_) dialogs_ = gui::message_box_dialogs(this);
+  setWindowTitle("Ravelin — Şablon ve Nokta Aracı");
+  setStyleSheet(QString("background-color: %1; color: %2;").arg(gui::BG, gui::TEXT));
+
+  auto* top = new QHBoxLayout;
+  status_ = new QLabel(this);
+  status_->setFont(gui::panel_font(gui::FONT_BODY));
+  status_->setWordWrap(true);
+  hover_ = new QLabel(this);
+  hover_->setFont(gui::panel_font(gui::FONT_MONO));
+  hover_->setStyleSheet(QString("color: %1;").arg(gui::MUTED));
+  auto* refresh_button = new QPushButton("🔄 Yenile", this);
+  refresh_button->setStyleSheet(gui::flat_button_style(gui::CARD, gui::CARD_HOVER, 8));
+  top->addWidget(status_, 1);
+  top->addWidget(hover_);
+  top->addWidget(refresh_button);
+
+  view_ = new ScreenView(view_mode(mode_.kind), this);
+  auto* side = new QVBoxLayout;
+  auto* title = new QLabel(this);
+  title->setFont(gui::panel_font(gui::FONT_H2));
+  scores_ = new QLabel(this);
+  scores_->setWordWrap(true);
+  scores_->setFont(gui::panel_font(gui::FONT_BODY));
+  scores_->setMinimumWidth(320);
+  save_button_ = new QPushButton("💾 Kaydet", this);
+  save_button_->setStyleSheet(gui::flat_button_style(gui::GREEN, gui::GREEN_HOVER, 8));
+  list_ = new QListWidget(this);
+  list_->setFont(gui::panel_font(gui::FONT_SMALL));
+  list_->setWordWrap(true);
+  list_->setStyleSheet(
+      QString("background-color: %1; border: 1px solid %2;").arg(gui::CARD, gui::CARD_BORDER));
+
+  switch (mode_.kind) {
+    case WindowMode::Kind::points:
+      title->setText("Bırakma noktaları (deploy_points)");
+      scores_->setText("Tıkla: nokta ekle · sürükle: taşı · sağ tık: sil");
+      break;
+    case WindowMode::Kind::template_cut:
+      title->setText(q(fmt::format("Şablon: {}{}", mode_.name,
+                                   mode_.subfolder.empty() ? "" : " (" + mode_.subfolder + ")")));
+      scores_->setText("Ekranda şablonun dikdörtgenini sürükleyerek çiz.");
+      break;
+    case WindowMode::Kind::list:
+      title->setText("Gereken şablonlar");
+      scores_->hide();
+      save_button_->hide();
+      break;
+  }
+  side->addWidget(title);
+  side->addWidget(scores_);
+  side->addWidget(save_button_);
+  side->addWidget(list_, 1);
+  if (mode_.kind == WindowMode::Kind::points) list_->hide();
+
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(view_, 3);
+  middle->addLayout(side, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(middle, 1);
+  resize(1280, 640);
+
+  connect(refresh_button, &QPushButton::clicked, this, &CaptureWindow::refresh);
+  connect(save_button_, &QPushButton::clicked, this, &CaptureWindow::save);
+  connect(view_, &ScreenView::hovered, hover_, &QLabel::setText);
+  connect(view_, &ScreenView::points_changed, this, &CaptureWindow::update_points_text);
+  connect(view_, &ScreenView::selection_finished, this, &CaptureWindow::update_scores);
+  timer_.setInterval(REFRESH_MS);
+  connect(&timer_, &QTimer::timeout, this, &CaptureWindow::refresh);
+
+  if (mode_.kind == WindowMode::Kind::points) {
+    try {
+      const auto read = settings::read_drop_points(settings::config_path_in(deps_.program_folder));
+      std::vector<cv::Point> points;
+      if (read.points)
+        for (const settings::DropPoint& p : *read.points) points.emplace_back(p.x, p.y);
+      view_->set_points(std::move(points));
+    } catch (...) {
+      status_->setText(q("❌ Ayar dosyası okunamadı: " + error_text()));
+    }
+  }
+  refresh();
+}
+
+void CaptureWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  timer_.start();
+}
+
+void CaptureWindow::hideEvent(QHideEvent* event) {
+  timer_.stop();
+  QWidget::hideEvent(event);
+}
+
+void CaptureWindow::refresh() {
+  const std::string serial = configured_serial(deps_.program_folder);
+  try {
+    if (!bridge_) bridge_ = deps_.make_bridge(serial);
+    const cv::Mat frame = bridge_->screenshot();
+    view_->set_frame(frame);
+    status_->setText(q(fmt::format("✅ Cihaz: {}, ekran {}", bridge_->current_serial(),
+                                   screen_size_text(frame.size()))));
+    if (mode_.kind == WindowMode::Kind::points)
+      view_->set_reference_points(default_deploy_points(frame.cols, frame.rows));
+  } catch (...) {
+    bridge_.reset();
+    status_->setText(q(fmt::format(
+        "❌ Cihaza ulaşılamadı ({}; aranan adres {}) — BlueStacks'i aç, ADB'yi etkinleştir ve "
+        "yeniden dene.",
+        error_text(), serial)));
+  }
+  update_list();
+}
+
+void CaptureWindow::update_list() {
+  if (list_->isHidden() && mode_.kind == WindowMode::Kind::points) return;
+  const cv::Mat& frame = view_->frame();
+  const auto reports =
+      report_items(deps_.program_folder, needed_items(deps_.program_folder), frame);
+  const CheckText text = check_text(reports, frame.size());
+  list_->clear();
+  for (const std::string& line : text.lines) {
+    auto* item = new QListWidgetItem(q(line), list_);
+    item->setForeground(line_colour(line));
+  }
+}
+
+void CaptureWindow::update_points_text() {
+  if (mode_.kind != WindowMode::Kind::points) return;
+  scores_->setText(q(fmt::format("{} nokta · tıkla: ekle · sürükle: taşı · sağ tık: sil",
+                                 view_->points().size())));
+}
+
+void CaptureWindow::update_scores() {
+  const auto& selection = view_->selection();
+  const cv::Mat& frame = view_->frame();
+  if (!selection || frame.empty()) return;
+  if (const auto problem = rect_problem(*selection, frame.size())) {
+    scores_->setText(q("❌ Dikdörtgen kabul edilmedi: " + *problem));
+    return;
+  }
+  const CropScores scores = score_crop(frame, *selection);
+  const double threshold = threshold_of(mode_);
+  std::string text = fmt::format(
+      "📐 {}x{} ({},{})\nKendi yerinde skor: {:.3f}\nBaşka yerde en iyi: {}\nEşik: {:.2f}",
+      selection->width, selection->height, selection->x, selection->y, scores.own,
+      scores.elsewhere ? fmt::format("{:.3f}", *scores.elsewhere) : "yok", threshold);
+  const CropContext context{threshold, frame.size(), recorded_template_sizes(deps_.program_folder)};
+  for (const std::string& line : crop_warnings(scores, *selection, context)) text += "\n" + line;
+  scores_->setText(q(text));
+}
+
+void CaptureWindow::save() {
+  if (mode_.kind == WindowMode::Kind::points) save_points();
+  if (mode_.kind == WindowMode::Kind::template_cut) save_template_cut();
+}
+
+void CaptureWindow::save_points() {
+  std::vector<settings::DropPoint> points;
+  for (const cv::Point& p : view_->points()) points.push_back({p.x, p.y});
+  const std::filesystem::path config = settings::config_path_in(deps_.program_folder);
+  if (points.empty()) {
+    dialogs_->show_error("Hata", "Kaydedilecek nokta yok: ekrana tıklayarak nokta ekle.");
+    return;
+  }
+  try {
+    save_drop_points(config, points);
+    status_->setText(q(fmt::format("✅ {} bırakma noktası kaydedildi: {}", points.size(),
+                                   settings::path_text(config))));
+  } catch (const settings::SettingsFileError& e) {
+    dialogs_->show_error("Hata",
+                         std::string("Ayar dosyası kullanılamıyor, dokunulmadı: ") + e.what());
+  }
+}
+
+void CaptureWindow::save_template_cut() {
+  const auto& selection = view_->selection();
+  const cv::Mat frame = view_->frame();
+  if (!selection || frame.empty()) {
+    dialogs_->show_error("Hata", "Önce ekranda şablonun dikdörtgenini çiz.");
+    return;
+  }
+  if (const auto problem = rect_problem(*selection, frame.size())) {
+    dialogs_->show_error("Hata", "Dikdörtgen kabul edilmedi: " + *problem);
+    return;
+  }
+  const std::filesystem::path path =
+      template_file(deps_.program_folder, mode_.subfolder, mode_.name);
+  bool replace = false;
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    replace = dialogs_->ask_yes_no(
+        "Şablonu değiştir",
+        fmt::format("{} zaten var. Değiştirilsin mi? Eski dosya {}.bak olarak saklanır.",
+                    settings::path_text(path), path.filename().string()));
+    if (!replace) return;
+  }
+  try {
+    const SavedTemplate saved =
+        save_template(path, frame(*selection).clone(), frame.size(), replace);
+    status_->setText(q(fmt::format("✅ Şablon kaydedildi: {} ({}x{}, {} ekrandan)",
+                                   settings::path_text(saved.path), selection->width,
+                                   selection->height, screen_size_text(frame.size()))));
+  } catch (...) {
+    dialogs_->show_error("Hata", "Şablon kaydedilmedi: " + error_text());
+  }
+  update_list();
+}
+
+}  // namespace ravelin::capture

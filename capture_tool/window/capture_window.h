@@ -1,0 +1,76 @@
+#pragma once
+// The capture tool's window: the live screen with the drop points or a template's rectangle,
+// and the list of every template the engine needs with how each fares on the current frame.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "adb_bridge/adb_bridge.h"
+#include "capture_tool/scripted_commands.h"
+#include "gui_adb/panel/dialogs.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace ravelin::capture {
+
+class ScreenView;
+
+struct WindowMode {
+  enum class Kind { list, points, template_cut };
+  Kind kind = Kind::list;
+  std::string name;       // template_cut
+  std::string subfolder;  // template_cut
+};
+
+inline constexpr int REFRESH_MS = 1000;
+
+class CaptureWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Null dialogs: the real message boxes.
+  CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui::Dialogs> dialogs,
+                QWidget* parent = nullptr);
+
+  // A new frame from the device; on failure the status line says why and the next refresh
+  // tries to connect again.
+  void refresh();
+  void save();
+
+  ScreenView* screen_view() const { return view_; }
+  QLabel* status_label() const { return status_; }
+  QLabel* scores_label() const { return scores_; }
+  QListWidget* template_list() const { return list_; }
+  QPushButton* save_button() const { return save_button_; }
+  QTimer& refresh_timer() { return timer_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void update_scores();
+  void update_list();
+  void update_points_text();
+  void save_points();
+  void save_template_cut();
+
+  ToolDeps deps_;
+  WindowMode mode_;
+  std::shared_ptr<gui::Dialogs> dialogs_;
+  std::unique_ptr<AdbBridge> bridge_;
+  ScreenView* view_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* hover_ = nullptr;
+  QLabel* scores_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QPushButton* save_button_ = nullptr;
+  QTimer timer_;
+};
+
+}  // namespace ravelin::capture

@@ -1,0 +1,270 @@
+// The window over a fake device: drop points clicked, dragged and removed land in the settings
+// file exactly; a rectangle dragged on the screen shows its scores and warnings and is saved in
+// device pixels, an existing template only after a yes; no device is a line, not a failure.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bot_engine_adb/png_text.h"
+#include "capture_tool/window/capture_window.h"
+#include "capture_tool/window/screen_view.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_adb_client.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_folder.h"
+
+namespace ravelin::capture {
+namespace {
+
+using ravelin::testing::FakeAdbClient;
+using ravelin::testing::FakeAdbState;
+using ravelin::testing::FakeClock;
+using ravelin::testing::TempFolder;
+
+constexpr const char* SERIAL = "127.0.0.1:5555";
+
+class RecordingDialogs final : public gui::Dialogs {
+ public:
+  void show_error(const std::string& title, const std::string& text) override {
+    errors.push_back(title + ": " + text);
+  }
+  bool ask_yes_no(const std::string&, const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  std::vector<std::string> errors;
+  std::vector<std::string> questions;
+  bool answer = false;
+};
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+cv::Mat screen_rgb(int seed) {
+  cv::Mat frame(900, 1600, CV_8UC3);
+  cv::RNG rng(static_cast<std::uint64_t>(seed));
+  rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+  cv::GaussianBlur(frame, frame, {5, 5}, 0);
+  return frame;
+}
+
+class CaptureWindowTest : public ::testing::Test {
+ protected:
+  CaptureWindowTest() {
+    state_->add_device(SERIAL, {1600, 900});
+    state_->set_frame(SERIAL, frame_rgb_);
+  }
+
+  std::unique_ptr<CaptureWindow> open(WindowMode mode) {
+    ToolDeps deps;
+    deps.program_folder = folder_.path();
+    deps.make_bridge = [state = state_, clock = clock_](const std::string& serial) {
+      return std::make_unique<AdbBridge>(std::make_unique<FakeAdbClient>(state), serial,
+                                         BridgeDeps{clock, nullptr});
+    };
+    auto window = std::make_unique<CaptureWindow>(deps, std::move(mode), dialogs_);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->refresh_timer().stop();  // refreshes here come from the test only
+    return window;
+  }
+  std::filesystem::path config() const { return folder_.path() / "config_adb.json"; }
+  cv::Mat frame_bgr() const {
+    cv::Mat bgr;
+    cv::cvtColor(frame_rgb_, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+  }
+  static QPoint at(const ScreenView& view, cv::Point device) {
+    return view.to_widget(device).toPoint();
+  }
+
+  TempFolder folder_;
+  std::shared_ptr<FakeAdbState> state_ = std::make_shared<FakeAdbState>();
+  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+  std::shared_ptr<RecordingDialogs> dialogs_ = std::make_shared<RecordingDialogs>();
+  cv::Mat frame_rgb_ = screen_rgb(4);
+};
+
+TEST_F(CaptureWindowTest, TheScreenIsScaledToFitAndWidgetPlacesMapToDevicePixels) {
+  auto window = open({WindowMode::Kind::points, "", ""});
+  ScreenView& view = *window->screen_view();
+  ASSERT_EQ(view.frame().size(), cv::Size(1600, 900));
+  EXPECT_LT(view.width(), 1600);  // scaled down to fit
+  for (const cv::Point device :
+       {cv::Point(0, 0), cv::Point(800, 450), cv::Point(1599, 899), cv::Point(123, 777)}) {
+    const auto back = view.to_device(at(view, device));
+    ASSERT_TRUE(back.has_value()) << device;
+    EXPECT_LE(std::abs(back->x - device.x), 2) << device;
+    EXPECT_LE(std::abs(back->y - device.y), 2) << device;
+  }
+  EXPECT_FALSE(view.to_device(QPointF(-5, -5)).has_value());
+  EXPECT_NE(window->status_label()->text().toStdString().find("✅ Cihaz: 127.0.0.1:5555, ekran "
+                                                              "1600x900"),
+            std::string::npos);
+
+  QSignalSpy hovered(&view, &ScreenView::hovered);
+  QTest::mouseMove(&view, at(view, {800, 450}));
+  ASSERT_GE(hovered.count(), 1);
+  const auto device = *view.to_device(at(view, {800, 450}));
+  const cv::Vec3b bgr = frame_bgr().at<cv::Vec3b>(device.y, device.x);
+  EXPECT_EQ(hovered.last().at(0).toString(), QString("%1,%2  #%3%4%5")
+                                                 .arg(device.x)
+                                                 .arg(device.y)
+                                                 .arg(bgr[2], 2, 16, QChar('0'))
+                                                 .arg(bgr[1], 2, 16, QChar('0'))
+                                                 .arg(bgr[0], 2, 16, QChar('0')));
+}
+
+TEST_F(CaptureWindowTest, ClickedDraggedAndRemovedPointsLandInTheSettingsFileExactly) {
+  const std::string original =
+      "{\"serial\": \"127.0.0.1:5555\", \"foreign\": {\"a\": [1.5, null]}, "
+      "\"big\": 123456789012345678901234567890}";
+  std::ofstream(config(), std::ios::binary) << original;
+  auto window = open({WindowMode::Kind::points, "", ""});
+  ScreenView& view = *window->screen_view();
+
+  const std::vector<QPoint> clicks = {at(view, {300, 200}), at(view, {800, 600}),
+                                      at(view, {1200, 300})};
+  for (const QPoint& click : clicks) QTest::mouseClick(&view, Qt::LeftButton, {}, click);
+  ASSERT_EQ(view.points().size(), 3U);
+  // Marker 2 dragged elsewhere, marker 1 removed.
+  const QPoint moved_to = at(view, {1000, 700});
+  QTest::mousePress(&view, Qt::LeftButton, {}, clicks[1]);
+  QTest::mouseMove(&view, moved_to);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, moved_to);
+  QTest::mouseClick(&view, Qt::RightButton, {}, clicks[0]);
+  const std::vector<cv::Point> expected = {*view.to_device(moved_to), *view.to_device(clicks[2])};
+  ASSERT_EQ(view.points(), expected);
+
+  QTest::mouseClick(window->save_button(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs_->errors.empty());
+  const std::filesystem::path copy = folder_.path() / "original.json";
+  std::ofstream(copy, std::ios::binary) << original;
+  const std::string points = "[[" + std::to_string(expected[0].x) + "," +
+                             std::to_string(expected[0].y) + "],[" + std::to_string(expected[1].x) +
+                             "," + std::to_string(expected[1].y) + "]]";
+  const std::string script =
+      "import json,sys\n"
+      "o = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+      "o['deploy_points'] = json.loads(sys.argv[2])\n"
+      "sys.stdout.write(json.dumps(o, indent=4, ensure_ascii=True))\n";
+  EXPECT_EQ(file_bytes(config()),
+            ravelin::testing::run_checked({RAVELIN_PYTHON3, "-c", script, copy.string(), points}));
+
+  // Opened again, the window shows what the file holds.
+  auto again = open({WindowMode::Kind::points, "", ""});
+  EXPECT_EQ(again->screen_view()->points(), expected);
+}
+
+TEST_F(CaptureWindowTest, AFileThatCannotBeUsedGetsAnErrorBoxAndIsKept) {
+  std::ofstream(config(), std::ios::binary) << "{ \"serial\": ";
+  auto window = open({WindowMode::Kind::points, "", ""});
+  ScreenView& view = *window->screen_view();
+  QTest::mouseClick(&view, Qt::LeftButton, {}, at(view, {400, 400}));
+  QTest::mouseClick(window->save_button(), Qt::LeftButton);
+  ASSERT_EQ(dialogs_->errors.size(), 1U);
+  EXPECT_EQ(dialogs_->errors[0].rfind("Hata: Ayar dosyası kullanılamıyor, dokunulmadı: ", 0), 0U)
+      << dialogs_->errors[0];
+  EXPECT_EQ(file_bytes(config()), "{ \"serial\": ");
+}
+
+TEST_F(CaptureWindowTest, ADraggedRectangleShowsItsScoresAndIsSavedInDevicePixels) {
+  auto window = open({WindowMode::Kind::template_cut, "ileri", ""});
+  ScreenView& view = *window->screen_view();
+  const QPoint from = at(view, {600, 300}), to = at(view, {700, 360});
+  QTest::mousePress(&view, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&view, to);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+  ASSERT_TRUE(view.selection().has_value());
+  const cv::Rect rect = *view.selection();
+  EXPECT_EQ(rect.tl(), *view.to_device(from));
+  EXPECT_EQ(rect.br() - cv::Point(1, 1), *view.to_device(to));
+  const std::string scores = window->scores_label()->text().toStdString();
+  EXPECT_NE(scores.find("Kendi yerinde skor: 1.000"), std::string::npos) << scores;
+  EXPECT_NE(scores.find("Eşik: 0.65"), std::string::npos) << scores;
+  EXPECT_EQ(scores.find("⚠️"), std::string::npos) << scores;
+
+  QTest::mouseClick(window->save_button(), Qt::LeftButton);
+  const std::filesystem::path path = folder_.path() / "images_adb" / "ileri.png";
+  const cv::Mat saved = cv::imread(path.string());
+  ASSERT_EQ(saved.size(), rect.size());
+  EXPECT_EQ(cv::norm(saved, frame_bgr()(rect), cv::NORM_INF), 0.0);
+  EXPECT_EQ(recorded_screen_size(path), cv::Size(1600, 900));
+  EXPECT_TRUE(dialogs_->questions.empty());
+
+  // The list shows it found on this screen.
+  bool listed = false;
+  for (int i = 0; i < window->template_list()->count(); ++i)
+    listed |= window->template_list()->item(i)->text().startsWith("✅ ileri: bu ekranda bulundu");
+  EXPECT_TRUE(listed);
+
+  // Again: replaced only after a yes, the old one kept.
+  const std::string first = file_bytes(path);
+  dialogs_->answer = false;
+  QTest::mouseClick(window->save_button(), Qt::LeftButton);
+  ASSERT_EQ(dialogs_->questions.size(), 1U);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "images_adb" / "ileri.png.bak"));
+  dialogs_->answer = true;
+  QTest::mouseClick(window->save_button(), Qt::LeftButton);
+  EXPECT_EQ(file_bytes(folder_.path() / "images_adb" / "ileri.png.bak"), first);
+}
+
+TEST_F(CaptureWindowTest, ARepeatingCropAndATooSmallOneAreWarnedBeforeSaving) {
+  cv::Mat repeated = frame_rgb_.clone();
+  repeated(cv::Rect(500, 200, 200, 150)).copyTo(repeated(cv::Rect(1000, 600, 200, 150)));
+  state_->set_frame(SERIAL, repeated);
+  auto window = open({WindowMode::Kind::template_cut, "saldir_ana", ""});
+  ScreenView& view = *window->screen_view();
+  auto drag = [&](cv::Point a, cv::Point b) {
+    QTest::mousePress(&view, Qt::LeftButton, {}, at(view, a));
+    QTest::mouseMove(&view, at(view, b));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, b));
+    return window->scores_label()->text().toStdString();
+  };
+  const std::string repeat = drag({540, 230}, {620, 290});
+  EXPECT_NE(repeat.find("⚠️ Bu parça ekranın başka bir yerinde de"), std::string::npos)
+      << repeat;
+  const std::string small = drag({100, 100}, {104, 104});
+  EXPECT_NE(small.find("⚠️ Parça çok küçük"), std::string::npos) << small;
+}
+
+TEST_F(CaptureWindowTest, NoDeviceIsALineAndTheNextRefreshTriesAgain) {
+  state_->remove_device(SERIAL);
+  auto window = open({WindowMode::Kind::list, "", ""});
+  EXPECT_EQ(window->status_label()->text().toStdString().rfind("❌ Cihaza ulaşılamadı (", 0), 0U)
+      << window->status_label()->text().toStdString();
+  EXPECT_GT(window->template_list()->count(), 0);  // the list still names what is missing
+  EXPECT_TRUE(window->template_list()->item(0)->text().startsWith("❌ saldir_ana: eksik"));
+
+  state_->add_device(SERIAL, {1600, 900});
+  window->refresh();
+  EXPECT_EQ(window->status_label()->text().toStdString().rfind("✅ Cihaz: ", 0), 0U);
+  EXPECT_EQ(window->screen_view()->frame().size(), cv::Size(1600, 900));
+}
+
+TEST_F(CaptureWindowTest, TheScreenRefreshesEverySecondOnlyWhileVisible) {
+  auto window = open({WindowMode::Kind::list, "", ""});
+  window->hide();
+  EXPECT_FALSE(window->refresh_timer().isActive());
+  window->show();
+  EXPECT_TRUE(window->refresh_timer().isActive());
+  EXPECT_EQ(window->refresh_timer().interval(), 1000);
+  window->refresh_timer().stop();
+}
+
+}  // namespace
+}  // namespace ravelin::capture
