@@ -114,7 +114,10 @@ CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui
   side->addWidget(scores_);
   side->addWidget(save_button_);
   side->addWidget(list_, 1);
-  if (mode_.kind == WindowMode::Kind::points) list_->hide();
+  if (mode_.kind == WindowMode::Kind::points) {
+    list_->hide();
+    side->addStretch(1);
+  }
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(view_, 3);
