@@ -20,6 +20,7 @@ endfunction()
 
 ravelin_windows_program(Ravelin)
 ravelin_windows_program(RavelinUpdater)
+ravelin_windows_program(adb_capture_tool)
 if(TARGET Ravelin)
   set_target_properties(Ravelin PROPERTIES WIN32_EXECUTABLE ON)
 endif()
