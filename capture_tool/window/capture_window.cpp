@@ -15,6 +15,7 @@
 #include "capture_tool/crop_check.h"
 #include "capture_tool/drop_point_store.h"
 #include "capture_tool/needed_list.h"
+#include "capture_tool/template_name.h"
 #include "capture_tool/template_store.h"
 #include "capture_tool/window/screen_view.h"
 #include "gui_adb/panel/panel_style.h"
@@ -72,11 +73,11 @@ CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui
   hover_ = new QLabel(this);
   hover_->setFont(gui::panel_font(gui::FONT_MONO));
   hover_->setStyleSheet(QString("color: %1;").arg(gui::MUTED));
-  auto* refresh_button = new QPushButton("🔄 Yenile", this);
-  refresh_button->setStyleSheet(gui::flat_button_style(gui::CARD, gui::CARD_HOVER, 8));
+  refresh_button_ = new QPushButton("🔄 Yenile", this);
+  refresh_button_->setStyleSheet(gui::flat_button_style(gui::CARD, gui::CARD_HOVER, 8));
   top->addWidget(status_, 1);
   top->addWidget(hover_);
-  top->addWidget(refresh_button);
+  top->addWidget(refresh_button_);
 
   view_ = new ScreenView(view_mode(mode_.kind), this);
   auto* side = new QVBoxLayout;
@@ -127,7 +128,7 @@ CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui
   layout->addLayout(middle, 1);
   resize(1280, 640);
 
-  connect(refresh_button, &QPushButton::clicked, this, &CaptureWindow::refresh);
+  connect(refresh_button_, &QPushButton::clicked, this, &CaptureWindow::refresh);
   connect(save_button_, &QPushButton::clicked, this, &CaptureWindow::save);
   connect(view_, &ScreenView::hovered, hover_, &QLabel::setText);
   connect(view_, &ScreenView::points_changed, this, &CaptureWindow::update_points_text);
@@ -177,6 +178,7 @@ void CaptureWindow::refresh() {
         error_text(), serial)));
   }
   update_list();
+  emit refreshed();
 }
 
 void CaptureWindow::update_list() {
@@ -249,6 +251,13 @@ void CaptureWindow::save_template_cut() {
   }
   if (const auto problem = rect_problem(*selection, frame.size())) {
     dialogs_->show_error("Hata", "Dikdörtgen kabul edilmedi: " + *problem);
+    return;
+  }
+  // The name becomes a file name: checked here too, whoever opened the window.
+  auto name_problem = template_name_problem(mode_.name);
+  if (!name_problem && !mode_.subfolder.empty()) name_problem = subfolder_problem(mode_.subfolder);
+  if (name_problem) {
+    dialogs_->show_error("Hata", "Şablon kaydedilmedi: " + *name_problem);
     return;
   }
   const std::filesystem::path path =

@@ -47,7 +47,12 @@ class CaptureWindow : public QWidget {
   QLabel* scores_label() const { return scores_; }
   QListWidget* template_list() const { return list_; }
   QPushButton* save_button() const { return save_button_; }
+  QPushButton* refresh_button() const { return refresh_button_; }
   QTimer& refresh_timer() { return timer_; }
+
+ signals:
+  // A refresh has ended: the frame, the status line and the list show its outcome.
+  void refreshed();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -70,6 +75,7 @@ class CaptureWindow : public QWidget {
   QLabel* scores_ = nullptr;
   QListWidget* list_ = nullptr;
   QPushButton* save_button_ = nullptr;
+  QPushButton* refresh_button_ = nullptr;
   QTimer timer_;
 };
 

@@ -128,6 +128,7 @@ void ScreenView::mousePressEvent(QMouseEvent* event) {
     }
   } else if (mode_ == Mode::rectangle && event->button() == Qt::LeftButton) {
     drag_start_ = to_device(at);
+    drag_moved_ = false;
   }
 }
 
@@ -148,7 +149,8 @@ void ScreenView::mouseMoveEvent(QMouseEvent* event) {
     points_[*dragged_] = *device;
     update();
     emit points_changed();
-  } else if (drag_start_ && device) {
+  } else if (drag_start_ && device && (drag_moved_ || *device != *drag_start_)) {
+    drag_moved_ = true;
     const cv::Point a = *drag_start_, b = *device;
     selection_ = cv::Rect(cv::Point(std::min(a.x, b.x), std::min(a.y, b.y)),
                           cv::Point(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1));
@@ -160,6 +162,12 @@ void ScreenView::mouseMoveEvent(QMouseEvent* event) {
 void ScreenView::mouseReleaseEvent(QMouseEvent* event) {
   const bool drawing = drag_start_.has_value();
   if (dragged_ || drawing) mouseMoveEvent(event);
+  if (drawing && !drag_moved_) {
+    // A click without a drag marks nothing: an empty rectangle, refused with its reason.
+    selection_ = cv::Rect(*drag_start_, cv::Size(0, 0));
+    update();
+    emit selection_changed();
+  }
   dragged_.reset();
   drag_start_.reset();
   if (drawing && selection_) emit selection_finished();

@@ -56,6 +56,7 @@ class ScreenView : public QWidget {
   std::vector<cv::Point> reference_;
   std::optional<std::size_t> dragged_;
   std::optional<cv::Point> drag_start_;
+  bool drag_moved_ = false;  // the drag has left the pixel it started on
   std::optional<cv::Rect> selection_;
 };
 

@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 namespace ravelin::capture {
@@ -31,23 +32,10 @@ namespace {
 using ravelin::testing::FakeAdbClient;
 using ravelin::testing::FakeAdbState;
 using ravelin::testing::FakeClock;
+using ravelin::testing::RecordingDialogs;
 using ravelin::testing::TempFolder;
 
 constexpr const char* SERIAL = "127.0.0.1:5555";
-
-class RecordingDialogs final : public gui::Dialogs {
- public:
-  void show_error(const std::string& title, const std::string& text) override {
-    errors.push_back(title + ": " + text);
-  }
-  bool ask_yes_no(const std::string&, const std::string& text) override {
-    questions.push_back(text);
-    return answer;
-  }
-  std::vector<std::string> errors;
-  std::vector<std::string> questions;
-  bool answer = false;
-};
 
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
