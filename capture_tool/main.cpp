@@ -1,5 +1,7 @@
 // adb_capture_tool: templates and drop points from the live device screen, for the user's own
 // game at the emulator's own resolution.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "capture_tool/command_line.h"
 #include "capture_tool/scripted_commands.h"
 #include "capture_tool/window/capture_window.h"
+#include "gui_adb/panel/background_threads.h"
 #include "gui_adb/panel/dialogs.h"
 #include "gui_adb/panel/panel_style.h"
 #include "gui_adb/run_control/run_environment.h"
@@ -49,9 +52,19 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     gui::apply_dark_appearance(app);
-    capture::CaptureWindow window(deps, window_mode(command), nullptr);
-    window.show();
-    return QApplication::exec();
+    int status = 0;
+    {
+      capture::CaptureWindow window(deps, window_mode(command), nullptr);
+      window.show();
+      status = QApplication::exec();
+    }
+    // A capture from a slow device may still be running: end without running the static
+    // destructors under its feet.
+    if (gui::background_threads_alive() > 0) {
+      std::fflush(nullptr);
+      std::_Exit(status);
+    }
+    return status;
   } catch (const std::exception& e) {
     std::cout << "❌ Hata: " << e.what() << "\n";
     return 1;

@@ -18,6 +18,7 @@
 #include "capture_tool/template_name.h"
 #include "capture_tool/template_store.h"
 #include "capture_tool/window/screen_view.h"
+#include "gui_adb/panel/background_threads.h"
 #include "gui_adb/panel/panel_style.h"
 #include "gui_adb/settings/settings_file.h"
 #include "platform/error_message.h"
@@ -61,7 +62,9 @@ CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui
     : QWidget(parent),
       deps_(std::move(deps)),
       mode_(std::move(mode)),
-      dialogs_(std::move(dialogs)) {
+      dialogs_(std::move(dialogs)),
+      link_(std::make_shared<DeviceLink>(DeviceLink{deps_.make_bridge, nullptr})),
+      tasks_(std::make_shared<gui::TaskPoster>(this)) {
   if (!dialogs_) dialogs_ = gui::message_box_dialogs(this);
   setWindowTitle("Ravelin — Şablon ve Nokta Aracı");
   setStyleSheet(QString("background-color: %1; color: %2;").arg(gui::BG, gui::TEXT));
@@ -134,7 +137,7 @@ CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui
   connect(view_, &ScreenView::points_changed, this, &CaptureWindow::update_points_text);
   connect(view_, &ScreenView::selection_finished, this, &CaptureWindow::update_scores);
   timer_.setInterval(REFRESH_MS);
-  connect(&timer_, &QTimer::timeout, this, &CaptureWindow::refresh);
+  connect(&timer_, &QTimer::timeout, this, &CaptureWindow::refresh_if_idle);
 
   if (mode_.kind == WindowMode::Kind::points) {
     try {
@@ -160,33 +163,55 @@ void CaptureWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+CaptureWindow::~CaptureWindow() {
+  // A capture still running finds nobody to hand its frame to.
+  tasks_->detach();
+}
+
 void CaptureWindow::refresh() {
-  const std::string serial = configured_serial(deps_.program_folder);
-  try {
-    if (!bridge_) bridge_ = deps_.make_bridge(serial);
-    const cv::Mat frame = bridge_->screenshot();
-    view_->set_frame(frame);
-    status_->setText(q(fmt::format("✅ Cihaz: {}, ekran {}", bridge_->current_serial(),
-                                   screen_size_text(frame.size()))));
+  refresh_wanted_ = true;
+  start_refresh();
+}
+
+void CaptureWindow::refresh_if_idle() {
+  // A slow device is not asked again and again: the timer waits for the capture in flight.
+  if (!capture_in_flight_) refresh();
+}
+
+void CaptureWindow::start_refresh() {
+  if (capture_in_flight_ || !refresh_wanted_) return;
+  refresh_wanted_ = false;
+  capture_in_flight_ = true;
+  if (status_->text().isEmpty()) status_->setText("⏳ Cihazdan ekran alınıyor…");
+  gui::start_background_thread([link = link_, folder = deps_.program_folder,
+                                with_reports = mode_.kind != WindowMode::Kind::points,
+                                tasks = tasks_, self = this] {
+    auto fetched = std::make_shared<FetchedFrame>(fetch_frame(*link, folder, with_reports));
+    tasks->post([self, fetched] { self->show_fetched(std::move(*fetched)); });
+  });
+}
+
+void CaptureWindow::show_fetched(FetchedFrame fetched) {
+  capture_in_flight_ = false;
+  if (!fetched.frame.empty()) {
+    view_->set_frame(fetched.frame);
+    status_->setText(q(fmt::format("✅ Cihaz: {}, ekran {}", fetched.serial,
+                                   screen_size_text(fetched.frame.size()))));
     if (mode_.kind == WindowMode::Kind::points)
-      view_->set_reference_points(default_deploy_points(frame.cols, frame.rows));
-  } catch (...) {
-    bridge_.reset();
+      view_->set_reference_points(default_deploy_points(fetched.frame.cols, fetched.frame.rows));
+  } else {
     status_->setText(q(fmt::format(
         "❌ Cihaza ulaşılamadı ({}; aranan adres {}) — BlueStacks'i aç, ADB'yi etkinleştir ve "
         "yeniden dene.",
-        error_text(), serial)));
+        fetched.error, fetched.sought)));
   }
-  update_list();
+  if (fetched.reports) show_list(*fetched.reports, fetched.frame.size());
   emit refreshed();
+  start_refresh();  // one asked for while this one ran
 }
 
-void CaptureWindow::update_list() {
-  if (list_->isHidden() && mode_.kind == WindowMode::Kind::points) return;
-  const cv::Mat& frame = view_->frame();
-  const auto reports =
-      report_items(deps_.program_folder, needed_items(deps_.program_folder), frame);
-  const CheckText text = check_text(reports, frame.size());
+void CaptureWindow::show_list(const std::vector<ItemReport>& reports, cv::Size frame_size) {
+  const CheckText text = check_text(reports, frame_size);
   list_->clear();
   for (const std::string& line : text.lines) {
     auto* item = new QListWidgetItem(q(line), list_);
@@ -280,7 +305,7 @@ void CaptureWindow::save_template_cut() {
   } catch (...) {
     dialogs_->show_error("Hata", "Şablon kaydedilmedi: " + error_text());
   }
-  update_list();
+  refresh();  // the list with the new file
 }
 
 }  // namespace ravelin::capture

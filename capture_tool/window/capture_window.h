@@ -10,7 +10,9 @@
 
 #include "adb_bridge/adb_bridge.h"
 #include "capture_tool/scripted_commands.h"
+#include "capture_tool/window/frame_fetch.h"
 #include "gui_adb/panel/dialogs.h"
+#include "gui_adb/panel/task_poster.h"
 
 class QLabel;
 class QListWidget;
@@ -36,10 +38,14 @@ class CaptureWindow : public QWidget {
   // Null dialogs: the real message boxes.
   CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui::Dialogs> dialogs,
                 QWidget* parent = nullptr);
+  ~CaptureWindow() override;
 
-  // A new frame from the device; on failure the status line says why and the next refresh
-  // tries to connect again.
+  // Asks the device for a new frame, away from the GUI thread; one capture runs at a time, and a
+  // refresh asked for meanwhile follows it. On failure the status line says why and the next
+  // refresh tries to connect again.
   void refresh();
+  // Whether a refresh is running or waiting to run.
+  bool refreshing() const { return capture_in_flight_ || refresh_wanted_; }
   void save();
 
   ScreenView* screen_view() const { return view_; }
@@ -59,8 +65,11 @@ class CaptureWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void refresh_if_idle();
+  void start_refresh();
+  void show_fetched(FetchedFrame fetched);
+  void show_list(const std::vector<ItemReport>& reports, cv::Size frame_size);
   void update_scores();
-  void update_list();
   void update_points_text();
   void save_points();
   void save_template_cut();
@@ -68,7 +77,10 @@ class CaptureWindow : public QWidget {
   ToolDeps deps_;
   WindowMode mode_;
   std::shared_ptr<gui::Dialogs> dialogs_;
-  std::unique_ptr<AdbBridge> bridge_;
+  std::shared_ptr<DeviceLink> link_;  // shared with the capture in flight, which may outlive us
+  std::shared_ptr<gui::TaskPoster> tasks_;
+  bool capture_in_flight_ = false;
+  bool refresh_wanted_ = false;
   ScreenView* view_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* hover_ = nullptr;

@@ -1,10 +1,13 @@
 // The window over a fake device: drop points clicked, dragged and removed land in the settings
 // file exactly; a rectangle dragged on the screen shows its scores and warnings and is saved in
 // device pixels, an existing template only after a yes; no device is a line, not a failure.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@
 #include "bot_engine_adb/png_text.h"
 #include "capture_tool/window/capture_window.h"
 #include "capture_tool/window/screen_view.h"
+#include "gui_adb/panel/background_threads.h"
+#include "tests/capture_window/refresh_wait.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
@@ -50,6 +55,40 @@ cv::Mat screen_rgb(int seed) {
   return frame;
 }
 
+// A device whose screen capture waits until the test opens the gate. The wait is bounded, so a
+// capture made on the GUI thread fails the test instead of hanging it.
+class CaptureGate {
+ public:
+  void hold(const ravelin::testing::AdbCall& call) {
+    if (call.op != ravelin::testing::AdbOp::screencap) return;
+    std::unique_lock lock(mutex_);
+    ++entered_;
+    if (!opened_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; })) timed_out_ = true;
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  int entered() const {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  bool timed_out() const {
+    std::lock_guard lock(mutex_);
+    return timed_out_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int entered_ = 0;
+  bool timed_out_ = false;
+};
+
 class CaptureWindowTest : public ::testing::Test {
  protected:
   CaptureWindowTest() {
@@ -68,6 +107,7 @@ class CaptureWindowTest : public ::testing::Test {
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->refresh_timer().stop();  // refreshes here come from the test only
+    EXPECT_TRUE(wait_for_refresh(*window));
     return window;
   }
   std::filesystem::path config() const { return folder_.path() / "config_adb.json"; }
@@ -75,6 +115,11 @@ class CaptureWindowTest : public ::testing::Test {
     cv::Mat bgr;
     cv::cvtColor(frame_rgb_, bgr, cv::COLOR_RGB2BGR);
     return bgr;
+  }
+  std::shared_ptr<CaptureGate> stall_captures() {
+    auto gate = std::make_shared<CaptureGate>();
+    state_->set_hook([gate](const ravelin::testing::AdbCall& call) { gate->hold(call); });
+    return gate;
   }
   static QPoint at(const ScreenView& view, cv::Point device) {
     return view.to_widget(device).toPoint();
@@ -195,6 +240,7 @@ TEST_F(CaptureWindowTest, ADraggedRectangleShowsItsScoresAndIsSavedInDevicePixel
   EXPECT_TRUE(dialogs_->questions.empty());
 
   // The list shows it found on this screen.
+  ASSERT_TRUE(wait_for_refresh(*window));
   bool listed = false;
   for (int i = 0; i < window->template_list()->count(); ++i)
     listed |= window->template_list()->item(i)->text().startsWith("✅ ileri: bu ekranda bulundu");
@@ -239,7 +285,7 @@ TEST_F(CaptureWindowTest, NoDeviceIsALineAndTheNextRefreshTriesAgain) {
   EXPECT_TRUE(window->template_list()->item(0)->text().startsWith("❌ saldir_ana: eksik"));
 
   state_->add_device(SERIAL, {1600, 900});
-  window->refresh();
+  ASSERT_TRUE(refresh_and_wait(*window));
   EXPECT_EQ(window->status_label()->text().toStdString().rfind("✅ Cihaz: ", 0), 0U);
   EXPECT_EQ(window->screen_view()->frame().size(), cv::Size(1600, 900));
 }
@@ -252,6 +298,61 @@ TEST_F(CaptureWindowTest, TheScreenRefreshesEverySecondOnlyWhileVisible) {
   EXPECT_TRUE(window->refresh_timer().isActive());
   EXPECT_EQ(window->refresh_timer().interval(), 1000);
   window->refresh_timer().stop();
+}
+
+TEST_F(CaptureWindowTest, ASlowDeviceLeavesTheWindowResponsiveWithOneCaptureAtATime) {
+  auto window = open({WindowMode::Kind::template_cut, "ileri", ""});
+  ScreenView& view = *window->screen_view();
+  const auto gate = stall_captures();
+  window->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered() == 1; }, REFRESH_DEADLINE_MS));
+  EXPECT_FALSE(gate->timed_out());  // refresh() came back while the device was still busy
+  EXPECT_TRUE(window->refreshing());
+
+  // Meanwhile the window answers the mouse on the frame it has...
+  QSignalSpy hovered(&view, &ScreenView::hovered);
+  const QPoint over = at(view, {333, 222});  // a place no other test moves the mouse to
+  QTest::mouseMove(&view, over);
+  ASSERT_GE(hovered.count(), 1);
+  const cv::Point device = *view.to_device(over);
+  EXPECT_TRUE(
+      hovered.last().at(0).toString().startsWith(QString("%1,%2  #").arg(device.x).arg(device.y)));
+  QTest::mousePress(&view, Qt::LeftButton, {}, at(view, {600, 300}));
+  QTest::mouseMove(&view, at(view, {700, 360}));
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, {700, 360}));
+  EXPECT_NE(window->scores_label()->text().toStdString().find("Kendi yerinde skor: 1.000"),
+            std::string::npos);
+  // ...and asks the device nothing more: the timer skips, a refresh asked for waits its turn.
+  window->refresh_timer().setInterval(5);
+  window->refresh_timer().start();
+  QTest::qWait(100);
+  window->refresh_timer().stop();
+  window->refresh();
+  window->refresh();
+  EXPECT_EQ(gate->entered(), 1);
+
+  const cv::Mat next = screen_rgb(5);
+  state_->set_frame(SERIAL, next);
+  gate->open();
+  ASSERT_TRUE(wait_for_refresh(*window));
+  EXPECT_EQ(gate->entered(), 2);  // the one in flight, then the one asked for meanwhile
+  cv::Mat next_bgr;
+  cv::cvtColor(next, next_bgr, cv::COLOR_RGB2BGR);
+  EXPECT_EQ(cv::norm(view.frame(), next_bgr, cv::NORM_INF), 0.0);
+  EXPECT_FALSE(gate->timed_out());
+}
+
+TEST_F(CaptureWindowTest, AFrameThatArrivesAfterTheWindowClosedIsDropped) {
+  auto window = open({WindowMode::Kind::list, "", ""});
+  const auto gate = stall_captures();
+  window->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered() == 1; }, REFRESH_DEADLINE_MS));
+  window.reset();
+  gate->open();
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return gui::background_threads_alive() == 0; }, REFRESH_DEADLINE_MS));
+  QCoreApplication::processEvents();  // a frame handed on would reach the gone window here
+  EXPECT_FALSE(gate->timed_out());
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +25,7 @@
 #include "gui_adb/run_control/run_environment.h"
 #include "gui_adb/settings/json_document.h"
 #include "gui_adb/settings/settings_file.h"
+#include "tests/capture_window/refresh_wait.h"
 #include "tests/headless/game_on_devsim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_dialogs.h"
@@ -44,7 +44,6 @@ using ravelin::testing::RecordingDialogs;
 using ravelin::testing::TempFolder;
 
 // Generous: two cores shared with other builds and a devsim and adb server of our own.
-constexpr int REFRESH_DEADLINE_MS = 60'000;
 constexpr auto HOME_DEADLINE = 120s;
 
 std::string file_bytes(const std::filesystem::path& path) {
@@ -59,13 +58,6 @@ void drag(ScreenView& view, cv::Point from, cv::Point to) {
   QTest::mousePress(&view, Qt::LeftButton, {}, at(view, from));
   QTest::mouseMove(&view, at(view, to));
   QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, to));
-}
-
-// One refresh, waited for while the event loop runs.
-bool refresh_and_wait(CaptureWindow& window) {
-  QSignalSpy refreshed(&window, &CaptureWindow::refreshed);
-  window.refresh();
-  return refreshed.count() > 0 || refreshed.wait(REFRESH_DEADLINE_MS);
 }
 
 std::string text_of(const QLabel* label) { return label->text().toStdString(); }
@@ -339,9 +331,8 @@ TEST(WindowWithoutDeviceTest, SaysSoStaysUsableAndTheRefreshButtonRetries) {
   EXPECT_NE(dialogs->errors[0].find("Kaydedilecek nokta yok"), std::string::npos);
 
   const DevsimProcess device(RAVELIN_DEVSIM_PATH, settings);
-  QSignalSpy refreshed(window.get(), &CaptureWindow::refreshed);
   QTest::mouseClick(window->refresh_button(), Qt::LeftButton);
-  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(REFRESH_DEADLINE_MS));
+  ASSERT_TRUE(wait_for_refresh(*window));
   EXPECT_EQ(text_of(window->status_label()).rfind("✅ Cihaz: " + serial + ", ekran 1600x900", 0), 0U)
       << text_of(window->status_label());
   EXPECT_EQ(window->screen_view()->frame().size(), cv::Size(1600, 900));
