@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <zlib.h>
 #include <opencv2/imgcodecs.hpp>
 
 namespace ravelin {
@@ -16,13 +17,10 @@ namespace {
 constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
 constexpr std::size_t CHUNK_OVERHEAD = 12;  // length, type, CRC
 
-std::uint32_t crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFU;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
-  }
-  return crc ^ 0xFFFFFFFFU;
+std::uint32_t chunk_crc(std::string_view bytes) {
+  const uLong crc =
+      crc32_z(crc32_z(0L, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+  return static_cast<std::uint32_t>(crc);
 }
 
 std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
@@ -94,7 +92,7 @@ std::string with_png_text(std::string_view png, std::string_view key, std::strin
   body.push_back('\0');
   body.append(value);
   text_chunk += body;
-  append_u32(text_chunk, crc32(body));
+  append_u32(text_chunk, chunk_crc(body));
 
   std::string out(SIGNATURE);
   for (const Chunk& chunk : chunks) {
