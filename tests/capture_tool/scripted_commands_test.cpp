@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "capture_tool/scripted_commands.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_adb_client.h"
+#include "tests/support/fake_bridge_factory.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,22 +28,13 @@ namespace ravelin::capture {
 namespace {
 
 using ravelin::testing::AdbOp;
-using ravelin::testing::FakeAdbClient;
 using ravelin::testing::FakeAdbState;
 using ravelin::testing::FakeClock;
+using ravelin::testing::read_file;
 using ravelin::testing::TempFolder;
+using ravelin::testing::write_file;
 
 constexpr const char* SERIAL = "127.0.0.1:5555";
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Distinct blurred noise, in RGB as the device sends it.
 cv::Mat screen_rgb(cv::Size size, int seed) {
@@ -72,10 +63,7 @@ class ScriptedCommandsTest : public ::testing::Test {
     const ToolCommand command = parse_command_line(args);
     ToolDeps deps;
     deps.program_folder = folder_.path();
-    deps.make_bridge = [state = state_, clock = clock_](const std::string& serial) {
-      return std::make_unique<AdbBridge>(std::make_unique<FakeAdbClient>(state), serial,
-                                         BridgeDeps{clock, nullptr});
-    };
+    deps.make_bridge = ravelin::testing::fake_bridge_factory(state_, clock_);
     return run_command(command, deps, out_);
   }
   std::string output() const { return out_.str(); }
@@ -113,12 +101,12 @@ TEST_F(ScriptedCommandsTest, AnExistingTemplateIsReplacedOnlyWithReplaceAndKeptA
   EXPECT_EQ(run({"template", "ileri", "--rect", "10", "10", "50", "50"}), 1);
   EXPECT_NE(output().find("❌ Şablon kaydedilmedi: "), std::string::npos) << output();
   EXPECT_NE(output().find("--replace"), std::string::npos) << output();
-  EXPECT_EQ(file_bytes(images() / "ileri.png"), "old template bytes");
+  EXPECT_EQ(read_file(images() / "ileri.png"), "old template bytes");
   EXPECT_FALSE(std::filesystem::exists(images() / "ileri.png.bak"));
 
   EXPECT_EQ(run({"template", "ileri", "--rect", "10", "10", "50", "50", "--replace"}), 0)
       << output();
-  EXPECT_EQ(file_bytes(images() / "ileri.png.bak"), "old template bytes");
+  EXPECT_EQ(read_file(images() / "ileri.png.bak"), "old template bytes");
   EXPECT_EQ(cv::imread((images() / "ileri.png").string()).size(), cv::Size(50, 50));
 }
 
@@ -192,12 +180,12 @@ TEST_F(ScriptedCommandsTest, DropPointsAreWrittenAsThePanelWritesKeepingEveryOth
 
   ASSERT_EQ(run({"points", "deploy_points", "--set", "100,200 300,400 5,6"}), 0) << output();
   EXPECT_EQ(output(), "✅ 3 bırakma noktası kaydedildi: " + config().string() + "\n");
-  EXPECT_EQ(file_bytes(config()), python_reference(copy, "[[100,200],[300,400],[5,6]]"));
+  EXPECT_EQ(read_file(config()), python_reference(copy, "[[100,200],[300,400],[5,6]]"));
 
   // No file yet: one with the key alone.
   std::filesystem::remove(config());
   ASSERT_EQ(run({"points", "deploy_points", "--set", "7,8"}), 0) << output();
-  EXPECT_EQ(file_bytes(config()), python_reference(folder_.path() / "none.json", "[[7,8]]"));
+  EXPECT_EQ(read_file(config()), python_reference(folder_.path() / "none.json", "[[7,8]]"));
 }
 
 TEST_F(ScriptedCommandsTest, AFileThatCannotBeUsedIsNeverOverwritten) {
@@ -207,12 +195,12 @@ TEST_F(ScriptedCommandsTest, AFileThatCannotBeUsedIsNeverOverwritten) {
     write_file(config(), bytes);
     EXPECT_EQ(run({"points", "deploy_points", "--set", "1,2"}), 1) << bytes;
     EXPECT_EQ(output().rfind("❌ Ayar dosyası kullanılamıyor, dokunulmadı: ", 0), 0U) << output();
-    EXPECT_EQ(file_bytes(config()), bytes);
+    EXPECT_EQ(read_file(config()), bytes);
   }
   write_file(config(), "{}");
   EXPECT_EQ(run({"points", "deploy_points", "--set", "1,2 x"}), 1);
   EXPECT_EQ(output().rfind("❌ Noktalar kabul edilmedi: 'x' bir nokta değil", 0), 0U) << output();
-  EXPECT_EQ(file_bytes(config()), "{}");
+  EXPECT_EQ(read_file(config()), "{}");
 }
 
 class CheckCommandTest : public ScriptedCommandsTest {

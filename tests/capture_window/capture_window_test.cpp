@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +26,7 @@
 #include "tests/capture_window/refresh_wait.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_adb_client.h"
+#include "tests/support/fake_bridge_factory.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -34,18 +34,13 @@
 namespace ravelin::capture {
 namespace {
 
-using ravelin::testing::FakeAdbClient;
 using ravelin::testing::FakeAdbState;
 using ravelin::testing::FakeClock;
+using ravelin::testing::read_file;
 using ravelin::testing::RecordingDialogs;
 using ravelin::testing::TempFolder;
 
 constexpr const char* SERIAL = "127.0.0.1:5555";
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 cv::Mat screen_rgb(int seed) {
   cv::Mat frame(900, 1600, CV_8UC3);
@@ -99,10 +94,7 @@ class CaptureWindowTest : public ::testing::Test {
   std::unique_ptr<CaptureWindow> open(WindowMode mode) {
     ToolDeps deps;
     deps.program_folder = folder_.path();
-    deps.make_bridge = [state = state_, clock = clock_](const std::string& serial) {
-      return std::make_unique<AdbBridge>(std::make_unique<FakeAdbClient>(state), serial,
-                                         BridgeDeps{clock, nullptr});
-    };
+    deps.make_bridge = ravelin::testing::fake_bridge_factory(state_, clock_);
     auto window = std::make_unique<CaptureWindow>(deps, std::move(mode), dialogs_);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -195,7 +187,7 @@ TEST_F(CaptureWindowTest, ClickedDraggedAndRemovedPointsLandInTheSettingsFileExa
       "o = json.load(open(sys.argv[1], encoding='utf-8'))\n"
       "o['deploy_points'] = json.loads(sys.argv[2])\n"
       "sys.stdout.write(json.dumps(o, indent=4, ensure_ascii=True))\n";
-  EXPECT_EQ(file_bytes(config()),
+  EXPECT_EQ(read_file(config()),
             ravelin::testing::run_checked({RAVELIN_PYTHON3, "-c", script, copy.string(), points}));
 
   // Opened again, the window shows what the file holds.
@@ -212,7 +204,7 @@ TEST_F(CaptureWindowTest, AFileThatCannotBeUsedGetsAnErrorBoxAndIsKept) {
   ASSERT_EQ(dialogs_->errors.size(), 1U);
   EXPECT_EQ(dialogs_->errors[0].rfind("Hata: Ayar dosyası kullanılamıyor, dokunulmadı: ", 0), 0U)
       << dialogs_->errors[0];
-  EXPECT_EQ(file_bytes(config()), "{ \"serial\": ");
+  EXPECT_EQ(read_file(config()), "{ \"serial\": ");
 }
 
 TEST_F(CaptureWindowTest, ADraggedRectangleShowsItsScoresAndIsSavedInDevicePixels) {
@@ -247,14 +239,14 @@ TEST_F(CaptureWindowTest, ADraggedRectangleShowsItsScoresAndIsSavedInDevicePixel
   EXPECT_TRUE(listed);
 
   // Again: replaced only after a yes, the old one kept.
-  const std::string first = file_bytes(path);
+  const std::string first = read_file(path);
   dialogs_->answer = false;
   QTest::mouseClick(window->save_button(), Qt::LeftButton);
   ASSERT_EQ(dialogs_->questions.size(), 1U);
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "images_adb" / "ileri.png.bak"));
   dialogs_->answer = true;
   QTest::mouseClick(window->save_button(), Qt::LeftButton);
-  EXPECT_EQ(file_bytes(folder_.path() / "images_adb" / "ileri.png.bak"), first);
+  EXPECT_EQ(read_file(folder_.path() / "images_adb" / "ileri.png.bak"), first);
 }
 
 TEST_F(CaptureWindowTest, ARepeatingCropAndATooSmallOneAreWarnedBeforeSaving) {

@@ -18,6 +18,7 @@
 #include "bot_engine_adb/required_templates.h"
 #include "gui_adb/run_control/setup_check.h"
 #include "tests/support/fake_adb_client.h"
+#include "tests/support/fake_bridge_factory.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_folder.h"
 
@@ -107,10 +108,7 @@ class SetupCheckTest : public ::testing::Test {
     inputs.program_folder = folder_.path();
     inputs.server = {"127.0.0.1", 5037};
     inputs.make_client = [state = state_] { return std::make_unique<FakeAdbClient>(state); };
-    inputs.make_bridge = [state = state_, clock = clock_](const std::string& serial) {
-      return std::make_unique<AdbBridge>(std::make_unique<FakeAdbClient>(state), serial,
-                                         BridgeDeps{clock, nullptr});
-    };
+    inputs.make_bridge = ravelin::testing::fake_bridge_factory(state_, clock_);
     inputs.ocr = ocr_;
     inputs.describe_tap_path = describe_tap_path_;
     return run_setup_check(inputs);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,11 +44,6 @@ using ravelin::testing::TempFolder;
 
 // Generous: two cores shared with other builds and a devsim and adb server of our own.
 constexpr auto HOME_DEADLINE = 120s;
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 QPoint at(const ScreenView& view, cv::Point device) { return view.to_widget(device).toPoint(); }
 
@@ -163,7 +157,7 @@ TEST_F(WindowOnDevsimTest, ClickedPointsLandInTheSettingsFileAsItsWriterWritesIt
   settings::Json list = settings::Json::array();
   for (const cv::Point& p : expected) list.push_back({p.x, p.y});
   object["deploy_points"] = list;
-  const std::string written = file_bytes(config());
+  const std::string written = ravelin::testing::read_file(config());
   EXPECT_EQ(written, settings::write_python_json(object, settings::TEXT_LINE_END));
   EXPECT_NE(written.find("123456789012345678901234567890"), std::string::npos) << written;
   EXPECT_LT(written.find("\"deploy_points\""), written.find("\"foreign\"")) << written;
