@@ -8,8 +8,10 @@
 #include <string>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 
 #include "bot_engine_adb/template_catalogue.h"
 #include "capture_tool/window/capture_window.h"
@@ -25,6 +27,17 @@ void send(ravelin::capture::ScreenView& view, QEvent::Type type, cv::Point devic
   QMouseEvent event(type, at, view.mapToGlobal(at), button,
                     type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
   QApplication::sendEvent(&view, &event);
+}
+
+// The window fetches its frames in the background: runs the event loop until they are in.
+bool wait_for_frame(ravelin::capture::CaptureWindow& window) {
+  QEventLoop loop;
+  QObject::connect(&window, &ravelin::capture::CaptureWindow::refreshed, &loop, [&] {
+    if (!window.refreshing()) loop.quit();
+  });
+  QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+  if (window.refreshing()) loop.exec();
+  return !window.refreshing() && !window.screen_view()->frame().empty();
 }
 
 bool grab(QWidget& window, const std::filesystem::path& file) {
@@ -54,6 +67,7 @@ int main(int argc, char** argv) {
   capture::CaptureWindow points(deps, {capture::WindowMode::Kind::points, "", ""}, nullptr);
   points.show();
   points.refresh_timer().stop();
+  if (!wait_for_frame(points)) return 1;
   capture::ScreenView& view = *points.screen_view();
   for (const cv::Point p :
        {cv::Point(300, 250), cv::Point(520, 160), cv::Point(1080, 160), cv::Point(1300, 250)}) {
@@ -67,6 +81,7 @@ int main(int argc, char** argv) {
                              nullptr);
   cut.show();
   cut.refresh_timer().stop();
+  if (!wait_for_frame(cut)) return 1;
   capture::ScreenView& screen = *cut.screen_view();
   const cv::Mat frame = screen.frame();
   // A rectangle over the home screen's attack button, where its template in the folder sits.
