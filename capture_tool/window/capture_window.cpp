@@ -17,6 +17,7 @@
 #include "capture_tool/needed_list.h"
 #include "capture_tool/template_name.h"
 #include "capture_tool/template_store.h"
+#include "capture_tool/window/crop_report.h"
 #include "capture_tool/window/screen_view.h"
 #include "gui_adb/panel/background_threads.h"
 #include "gui_adb/panel/panel_style.h"
@@ -229,19 +230,42 @@ void CaptureWindow::update_scores() {
   const auto& selection = view_->selection();
   const cv::Mat& frame = view_->frame();
   if (!selection || frame.empty()) return;
+  ++selection_number_;
   if (const auto problem = rect_problem(*selection, frame.size())) {
     scores_->setText(q("❌ Dikdörtgen kabul edilmedi: " + *problem));
     return;
   }
-  const CropScores scores = score_crop(frame, *selection);
-  const double threshold = threshold_of(mode_);
-  std::string text = fmt::format(
-      "📐 {}x{} ({},{})\nKendi yerinde skor: {:.3f}\nBaşka yerde en iyi: {}\nEşik: {:.2f}",
-      selection->width, selection->height, selection->x, selection->y, scores.own,
-      scores.elsewhere ? fmt::format("{:.3f}", *scores.elsewhere) : "yok", threshold);
-  const CropContext context{threshold, frame.size(), recorded_template_sizes(deps_.program_folder)};
-  for (const std::string& line : crop_warnings(scores, *selection, context)) text += "\n" + line;
-  scores_->setText(q(text));
+  scores_->setText("⏳ Skorlar hesaplanıyor…");
+  score_wanted_ = true;
+  start_scoring();
+}
+
+void CaptureWindow::start_scoring() {
+  if (scoring_in_flight_ || !score_wanted_) return;
+  score_wanted_ = false;
+  const auto& selection = view_->selection();
+  if (!selection || view_->frame().empty() || rect_problem(*selection, view_->frame().size()))
+    return;  // gone with a frame of another size meanwhile
+  scoring_in_flight_ = true;
+  // The frame's pixels are shared, not copied: a new frame replaces the buffer, never writes it.
+  gui::start_background_thread([frame = view_->frame(), rect = *view_->selection(),
+                                threshold = threshold_of(mode_), folder = deps_.program_folder,
+                                number = selection_number_, tasks = tasks_, self = this] {
+    std::string text;
+    try {
+      text = crop_report(frame, rect, threshold, folder);
+    } catch (...) {
+      text = "❌ Skorlar hesaplanamadı: " + error_text();
+    }
+    tasks->post([self, number, text] { self->show_scores(number, text); });
+  });
+}
+
+void CaptureWindow::show_scores(unsigned number, const std::string& text) {
+  scoring_in_flight_ = false;
+  // Only the scores of the rectangle on screen; a newer one is scored next.
+  if (number == selection_number_) scores_->setText(q(text));
+  start_scoring();
 }
 
 void CaptureWindow::save() {

@@ -46,6 +46,8 @@ class CaptureWindow : public QWidget {
   void refresh();
   // Whether a refresh is running or waiting to run.
   bool refreshing() const { return capture_in_flight_ || refresh_wanted_; }
+  // Whether the scores of the drawn rectangle are being made, also away from the GUI thread.
+  bool scoring() const { return scoring_in_flight_ || score_wanted_; }
   void save();
 
   ScreenView* screen_view() const { return view_; }
@@ -70,6 +72,8 @@ class CaptureWindow : public QWidget {
   void show_fetched(FetchedFrame fetched);
   void show_list(const std::vector<ItemReport>& reports, cv::Size frame_size);
   void update_scores();
+  void start_scoring();
+  void show_scores(unsigned number, const std::string& text);
   void update_points_text();
   void save_points();
   void save_template_cut();
@@ -81,6 +85,9 @@ class CaptureWindow : public QWidget {
   std::shared_ptr<gui::TaskPoster> tasks_;
   bool capture_in_flight_ = false;
   bool refresh_wanted_ = false;
+  bool scoring_in_flight_ = false;
+  bool score_wanted_ = false;
+  unsigned selection_number_ = 0;  // counts the rectangles drawn
   ScreenView* view_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* hover_ = nullptr;

@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QListWidget>
@@ -23,7 +25,7 @@
 #include "capture_tool/window/capture_window.h"
 #include "capture_tool/window/screen_view.h"
 #include "gui_adb/panel/background_threads.h"
-#include "tests/capture_window/refresh_wait.h"
+#include "tests/capture_window/window_waits.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_bridge_factory.h"
@@ -218,6 +220,7 @@ TEST_F(CaptureWindowTest, ADraggedRectangleShowsItsScoresAndIsSavedInDevicePixel
   const cv::Rect rect = *view.selection();
   EXPECT_EQ(rect.tl(), *view.to_device(from));
   EXPECT_EQ(rect.br() - cv::Point(1, 1), *view.to_device(to));
+  ASSERT_TRUE(wait_for_scores(*window));
   const std::string scores = window->scores_label()->text().toStdString();
   EXPECT_NE(scores.find("Kendi yerinde skor: 1.000"), std::string::npos) << scores;
   EXPECT_NE(scores.find("Eşik: 0.65"), std::string::npos) << scores;
@@ -259,6 +262,7 @@ TEST_F(CaptureWindowTest, ARepeatingCropAndATooSmallOneAreWarnedBeforeSaving) {
     QTest::mousePress(&view, Qt::LeftButton, {}, at(view, a));
     QTest::mouseMove(&view, at(view, b));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, b));
+    EXPECT_TRUE(wait_for_scores(*window));
     return window->scores_label()->text().toStdString();
   };
   const std::string repeat = drag({540, 230}, {620, 290});
@@ -266,6 +270,34 @@ TEST_F(CaptureWindowTest, ARepeatingCropAndATooSmallOneAreWarnedBeforeSaving) {
       << repeat;
   const std::string small = drag({100, 100}, {104, 104});
   EXPECT_NE(small.find("⚠️ Parça çok küçük"), std::string::npos) << small;
+}
+
+TEST_F(CaptureWindowTest, TheScoresOnShowAreThoseOfTheRectangleDrawnLast) {
+  auto window = open({WindowMode::Kind::template_cut, "ileri", ""});
+  ScreenView& view = *window->screen_view();
+  auto draw = [&](cv::Point a, cv::Point b) {
+    QTest::mousePress(&view, Qt::LeftButton, {}, at(view, a));
+    QTest::mouseMove(&view, at(view, b));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, b));
+  };
+  auto scores = [&] { return window->scores_label()->text().toStdString(); };
+  // Drawn one after the other, faster than they can be scored: the last one counts, even when
+  // it is refused at once and the others' scores come after.
+  draw({100, 100}, {300, 250});
+  draw({900, 500}, {960, 540});
+  QTest::mouseClick(&view, Qt::LeftButton, {}, at(view, {500, 500}));
+  ASSERT_TRUE(wait_for_scores(*window));
+  EXPECT_EQ(scores().rfind("❌ Dikdörtgen kabul edilmedi: dikdörtgen boş", 0), 0U) << scores();
+
+  draw({100, 100}, {300, 250});
+  draw({400, 600}, {470, 650});
+  const cv::Rect last = *view.selection();
+  ASSERT_TRUE(wait_for_scores(*window));
+  EXPECT_EQ(scores().rfind(fmt::format("📐 {}x{} ({},{})\nKendi yerinde skor: 1.000", last.width,
+                                       last.height, last.x, last.y),
+                           0),
+            0U)
+      << scores();
 }
 
 TEST_F(CaptureWindowTest, NoDeviceIsALineAndTheNextRefreshTriesAgain) {
@@ -312,6 +344,7 @@ TEST_F(CaptureWindowTest, ASlowDeviceLeavesTheWindowResponsiveWithOneCaptureAtAT
   QTest::mousePress(&view, Qt::LeftButton, {}, at(view, {600, 300}));
   QTest::mouseMove(&view, at(view, {700, 360}));
   QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, {700, 360}));
+  ASSERT_TRUE(wait_for_scores(*window));
   EXPECT_NE(window->scores_label()->text().toStdString().find("Kendi yerinde skor: 1.000"),
             std::string::npos);
   // ...and asks the device nothing more: the timer skips, a refresh asked for waits its turn.

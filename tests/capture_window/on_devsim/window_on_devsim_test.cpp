@@ -24,7 +24,7 @@
 #include "gui_adb/run_control/run_environment.h"
 #include "gui_adb/settings/json_document.h"
 #include "gui_adb/settings/settings_file.h"
-#include "tests/capture_window/refresh_wait.h"
+#include "tests/capture_window/window_waits.h"
 #include "tests/headless/game_on_devsim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_dialogs.h"
@@ -47,11 +47,14 @@ constexpr auto HOME_DEADLINE = 120s;
 
 QPoint at(const ScreenView& view, cv::Point device) { return view.to_widget(device).toPoint(); }
 
-// Press, move and let go in the view, from one device pixel to another.
-void drag(ScreenView& view, cv::Point from, cv::Point to) {
+// Press, move and let go in the window's view, from one device pixel to another; then waits
+// for the rectangle's scores.
+void drag(CaptureWindow& window, cv::Point from, cv::Point to) {
+  ScreenView& view = *window.screen_view();
   QTest::mousePress(&view, Qt::LeftButton, {}, at(view, from));
   QTest::mouseMove(&view, at(view, to));
   QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, to));
+  EXPECT_TRUE(wait_for_scores(window));
 }
 
 std::string text_of(const QLabel* label) { return label->text().toStdString(); }
@@ -175,7 +178,7 @@ TEST_F(WindowOnDevsimTest, ATemplateDraggedOutOfTheHomeScreenIsFoundThereAndNowh
   const cv::Mat frame = view.frame().clone();
   const cv::Point centre = locate_template(frame, reference).centre;
   const cv::Point half(reference.cols / 2, reference.rows / 2);
-  drag(view, centre - half, centre + half);
+  drag(*window, centre - half, centre + half);
   ASSERT_TRUE(view.selection().has_value());
   const cv::Rect rect = *view.selection();
   EXPECT_GE(rect.width, reference.cols - 4);
@@ -242,7 +245,7 @@ TEST_F(WindowOnDevsimTest, CropsThatWouldMisleadTheEngineAreWarnedBeforeSaving) 
       const cv::Point centre = locate_template(view.frame(), reference).centre;
       area = cv::Rect(centre - cv::Point(reference.cols / 2, reference.rows / 2), reference.size());
     }
-    drag(view, area.tl(), area.br() - cv::Point(1, 1));
+    drag(*window, area.tl(), area.br() - cv::Point(1, 1));
     const std::string scores = text_of(window->scores_label());
     EXPECT_NE(scores.find(c.warning), std::string::npos) << scores;
   }
@@ -271,7 +274,7 @@ TEST_F(WindowOnDevsimTest, BadNamesAndEmptyRectanglesAreRefusedAndNothingIsWritt
     auto window = open({WindowMode::Kind::template_cut, c.name, c.subfolder});
     ASSERT_TRUE(refresh_and_wait(*window));
     ASSERT_FALSE(window->screen_view()->frame().empty()) << text_of(window->status_label());
-    drag(*window->screen_view(), {700, 400}, {760, 440});
+    drag(*window, {700, 400}, {760, 440});
     QTest::mouseClick(window->save_button(), Qt::LeftButton);
     ASSERT_EQ(dialogs_->errors.size(), 1U);
     EXPECT_EQ(dialogs_->errors[0].rfind("Hata: Şablon kaydedilmedi: ", 0), 0U)

@@ -1,6 +1,6 @@
 #pragma once
-// Waiting for the window's refreshes, which run away from the GUI thread: the event loop runs
-// meanwhile, and the deadline is generous for a loaded machine (it only bounds a fault).
+// Waiting for the window's refreshes and scores, made away from the GUI thread: the event loop
+// runs meanwhile, and the deadline is generous for a loaded machine (it only bounds a fault).
 #include <QTest>
 
 #include "capture_tool/window/capture_window.h"
@@ -17,6 +17,11 @@ inline bool wait_for_refresh(CaptureWindow& window) {
 inline bool refresh_and_wait(CaptureWindow& window) {
   window.refresh();
   return wait_for_refresh(window);
+}
+
+// Whether the scores of the rectangle drawn last are on show.
+inline bool wait_for_scores(CaptureWindow& window) {
+  return QTest::qWaitFor([&] { return !window.scoring(); }, REFRESH_DEADLINE_MS);
 }
 
 }  // namespace ravelin::capture
