@@ -265,6 +265,7 @@ void CaptureWindow::show_scores(unsigned number, const std::string& text) {
   scoring_in_flight_ = false;
   // Only the scores of the rectangle on screen; a newer one is scored next.
   if (number == selection_number_) scores_->setText(q(text));
+  emit scored();
   start_scoring();
 }
 

@@ -61,6 +61,8 @@ class CaptureWindow : public QWidget {
  signals:
   // A refresh has ended: the frame, the status line and the list show its outcome.
   void refreshed();
+  // A rectangle's scores have been made (shown when it is still the one on screen).
+  void scored();
 
  protected:
   void showEvent(QShowEvent* event) override;

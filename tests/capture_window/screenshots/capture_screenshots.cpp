@@ -5,6 +5,7 @@
 // with the needed-template list), for the README.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <QApplication>
@@ -29,15 +30,28 @@ void send(ravelin::capture::ScreenView& view, QEvent::Type type, cv::Point devic
   QApplication::sendEvent(&view, &event);
 }
 
-// The window fetches its frames in the background: runs the event loop until they are in.
-bool wait_for_frame(ravelin::capture::CaptureWindow& window) {
+// The window fetches frames and scores in the background: runs the event loop until `done`.
+template <typename Signal>
+bool wait_for(ravelin::capture::CaptureWindow& window, Signal signal,
+              const std::function<bool()>& done) {
   QEventLoop loop;
-  QObject::connect(&window, &ravelin::capture::CaptureWindow::refreshed, &loop, [&] {
-    if (!window.refreshing()) loop.quit();
+  QObject::connect(&window, signal, &loop, [&] {
+    if (done()) loop.quit();
   });
   QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
-  if (window.refreshing()) loop.exec();
-  return !window.refreshing() && !window.screen_view()->frame().empty();
+  if (!done()) loop.exec();
+  return done();
+}
+
+bool wait_for_frame(ravelin::capture::CaptureWindow& window) {
+  return wait_for(window, &ravelin::capture::CaptureWindow::refreshed,
+                  [&] { return !window.refreshing(); }) &&
+         !window.screen_view()->frame().empty();
+}
+
+bool wait_for_scores(ravelin::capture::CaptureWindow& window) {
+  return wait_for(window, &ravelin::capture::CaptureWindow::scored,
+                  [&] { return !window.scoring(); });
 }
 
 bool grab(QWidget& window, const std::filesystem::path& file) {
@@ -94,5 +108,6 @@ int main(int argc, char** argv) {
   send(screen, QEvent::MouseButtonPress, from, Qt::LeftButton);
   send(screen, QEvent::MouseMove, to, Qt::LeftButton);
   send(screen, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+  if (!wait_for_scores(cut)) return 1;
   return grab(cut, out / "capture-templates.png") ? 0 : 1;
 }
