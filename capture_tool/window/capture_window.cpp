@@ -50,6 +50,8 @@ ScreenView::Mode view_mode(WindowMode::Kind kind) {
   return ScreenView::Mode::look;
 }
 
+constexpr const char* DRAW_HINT = "Ekranda şablonun dikdörtgenini sürükleyerek çiz.";
+
 double threshold_of(const WindowMode& mode) {
   if (!mode.subfolder.empty()) return CARD_THRESHOLD;
   const auto entry = needed_template_named(mode.name);
@@ -107,7 +109,7 @@ CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui
     case WindowMode::Kind::template_cut:
       title->setText(q(fmt::format("Şablon: {}{}", mode_.name,
                                    mode_.subfolder.empty() ? "" : " (" + mode_.subfolder + ")")));
-      scores_->setText("Ekranda şablonun dikdörtgenini sürükleyerek çiz.");
+      scores_->setText(q(DRAW_HINT));
       break;
     case WindowMode::Kind::list:
       title->setText("Gereken şablonlar");
@@ -136,6 +138,7 @@ CaptureWindow::CaptureWindow(ToolDeps deps, WindowMode mode, std::shared_ptr<gui
   connect(save_button_, &QPushButton::clicked, this, &CaptureWindow::save);
   connect(view_, &ScreenView::hovered, hover_, &QLabel::setText);
   connect(view_, &ScreenView::points_changed, this, &CaptureWindow::update_points_text);
+  connect(view_, &ScreenView::selection_changed, this, &CaptureWindow::selection_changed);
   connect(view_, &ScreenView::selection_finished, this, &CaptureWindow::update_scores);
   timer_.setInterval(REFRESH_MS);
   connect(&timer_, &QTimer::timeout, this, &CaptureWindow::refresh_if_idle);
@@ -226,6 +229,12 @@ void CaptureWindow::update_points_text() {
                                  view_->points().size())));
 }
 
+void CaptureWindow::selection_changed() {
+  // Scores on their way are for a rectangle no longer on screen.
+  ++selection_number_;
+  if (!view_->selection()) scores_->setText(q(DRAW_HINT));
+}
+
 void CaptureWindow::update_scores() {
   const auto& selection = view_->selection();
   const cv::Mat& frame = view_->frame();
@@ -245,7 +254,7 @@ void CaptureWindow::start_scoring() {
   score_wanted_ = false;
   const auto& selection = view_->selection();
   if (!selection || view_->frame().empty() || rect_problem(*selection, view_->frame().size()))
-    return;  // gone with a frame of another size meanwhile
+    return;  // gone with a frame of another size meanwhile, and said so
   scoring_in_flight_ = true;
   // The frame's pixels are shared, not copied: a new frame replaces the buffer, never writes it.
   gui::start_background_thread([frame = view_->frame(), rect = *view_->selection(),

@@ -73,6 +73,7 @@ class CaptureWindow : public QWidget {
   void start_refresh();
   void show_fetched(FetchedFrame fetched);
   void show_list(const std::vector<ItemReport>& reports, cv::Size frame_size);
+  void selection_changed();
   void update_scores();
   void start_scoring();
   void show_scores(unsigned number, const std::string& text);

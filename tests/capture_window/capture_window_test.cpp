@@ -300,6 +300,30 @@ TEST_F(CaptureWindowTest, TheScoresOnShowAreThoseOfTheRectangleDrawnLast) {
       << scores();
 }
 
+TEST_F(CaptureWindowTest, ARectangleAFrameOfAnotherSizeLeavesOutIsDroppedAndSavingRefused) {
+  auto window = open({WindowMode::Kind::template_cut, "ileri", ""});
+  ScreenView& view = *window->screen_view();
+  QTest::mousePress(&view, Qt::LeftButton, {}, at(view, {1400, 800}));
+  QTest::mouseMove(&view, at(view, {1500, 860}));
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, {1500, 860}));
+  ASSERT_TRUE(view.selection().has_value());
+  // The emulator now shows 1280x720: the rectangle would leave the frame.
+  state_->set_display_size(SERIAL, {1280, 720});
+  cv::Mat smaller;
+  cv::resize(frame_rgb_, smaller, {1280, 720});
+  state_->set_frame(SERIAL, smaller);
+  ASSERT_TRUE(refresh_and_wait(*window));
+  ASSERT_TRUE(wait_for_scores(*window));
+  EXPECT_EQ(view.frame().size(), cv::Size(1280, 720));
+  EXPECT_FALSE(view.selection().has_value());
+  EXPECT_EQ(window->scores_label()->text().toStdString(),
+            "Ekranda şablonun dikdörtgenini sürükleyerek çiz.");
+  QTest::mouseClick(window->save_button(), Qt::LeftButton);
+  ASSERT_EQ(dialogs_->errors.size(), 1U);
+  EXPECT_EQ(dialogs_->errors[0], "Hata: Önce ekranda şablonun dikdörtgenini çiz.");
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "images_adb" / "ileri.png"));
+}
+
 TEST_F(CaptureWindowTest, NoDeviceIsALineAndTheNextRefreshTriesAgain) {
   state_->remove_device(SERIAL);
   auto window = open({WindowMode::Kind::list, "", ""});
