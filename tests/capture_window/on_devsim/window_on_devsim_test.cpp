@@ -16,6 +16,7 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
+#include "adb_bridge/serial_resolution.h"
 #include "bot_engine_adb/png_text.h"
 #include "bot_engine_adb/template_catalogue.h"
 #include "capture_tool/crop_check.h"
@@ -305,6 +306,10 @@ TEST_F(WindowOnDevsimTest, BadNamesAndEmptyRectanglesAreRefusedAndNothingIsWritt
 // No device behind the serial: a line in the window, which stays usable; once the device is
 // there, the refresh button finds it.
 TEST(WindowWithoutDeviceTest, SaysSoStaysUsableAndTheRefreshButtonRetries) {
+  // The serial search also tries these ports: a device of someone else's there would be found.
+  for (int port = SCAN_FIRST_PORT; port <= SCAN_LAST_PORT; ++port)
+    if (ravelin::testing::port_in_use(port))
+      GTEST_SKIP() << "127.0.0.1:" << port << " is taken, so no device cannot be shown here";
   TempFolder program;
   PrivateAdbServer server(/*scan_emulator_ports=*/false);
   DevsimSettings settings;
