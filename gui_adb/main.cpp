@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
             ravelin::gui::PanelDeps deps;
             deps.program_folder = folder;
             deps.run_environment = environment;
+            deps.run_environment.measured_plans = true;
             deps.run_environment.battle_history =
                 std::make_shared<ravelin::run_control::BattleHistory>(
                     folder / ravelin::run_control::LOGS_FOLDER /

@@ -71,6 +71,7 @@ int run_bot(const HeadlessOptions& options, const std::filesystem::path& folder,
   environment.server = options.server;
   environment.time_scale = options.time_scale;
   environment.program_folder = folder;
+  environment.measured_plans = true;
   environment.battle_history = std::make_shared<BattleHistory>(folder / LOGS_FOLDER / BATTLES_FILE);
   HeadlessRun run(std::move(environment), options.battles, out.callback());
   const StopSignalWatcher watcher([&run] { run.request_stop(); });

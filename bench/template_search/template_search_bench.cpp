@@ -141,7 +141,7 @@ void BM_ChannelTransformFftw(benchmark::State& state) {
     state.PauseTiming();
     cv::randu(real, 0, 255);
     state.ResumeTiming();
-    transforms.forward(data.as<std::complex<float>>());
+    transforms.forward_filled_rows(data.as<std::complex<float>>(), DISPLAY.height);
     benchmark::DoNotOptimize(data.as<float>()[0]);
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The best match of a template on a frame by the normalised correlation coefficient.
+#include <filesystem>
+
 #include <opencv2/core.hpp>
 
 namespace ravelin {
@@ -14,5 +16,10 @@ struct TemplateMatch {
 // Searches through shared_template_searcher(), which keeps recent spectra (see
 // template_search_searcher.h); safe from several threads.
 TemplateMatch best_match(const cv::Mat& frame, const cv::Mat& templ);
+
+// Searches of frame sizes met from now on run on measured FFT plans, about twice as fast as the
+// estimated ones. Measuring takes seconds per size once; `wisdom_file` keeps what it learnt
+// (made or rewritten as needed), so that later runs make the same plans at once.
+void measure_search_plans(const std::filesystem::path& wisdom_file);
 
 }  // namespace ravelin

@@ -1,26 +1,55 @@
 #include "bot_engine_adb/template_search/template_search_fftw.h"
 
+#include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fftw3.h>
 #include <opencv2/core.hpp>
 
+#include "bot_engine_adb/template_search/template_search_wisdom.h"
+
 namespace ravelin::template_search {
 
 namespace {
 
-// Measured plans run about 1.5 times faster but take seconds to make for each display size,
-// which would stall the first search of a run.
-constexpr unsigned PLANNER_FLAGS = FFTW_ESTIMATE;
+// Estimated plans are made at once. Measured ones run about twice as fast but take seconds to
+// make for each display size, so they are made only where a wisdom file remembers them.
+struct Planner {
+  std::mutex sizes_mutex;  // the sizes made
+  std::map<std::pair<int, int>, std::unique_ptr<PaddedTransforms>> made;
 
-std::mutex& planner_mutex() {
-  static std::mutex mutex;
-  return mutex;
+  std::mutex fftw_mutex;  // FFTW's planner and its wisdom, and what follows
+  bool measure = false;
+  std::filesystem::path wisdom_file;
+  std::string wisdom_on_disk;
+
+  std::mutex pending_mutex;
+  std::condition_variable measuring_ended;
+  int measuring = 0;
+};
+
+// Never destroyed: a thread that measures may still run while the process ends.
+Planner& planner() {
+  static Planner* const planner = new Planner;
+  return *planner;
+}
+
+// Called with the FFTW lock held, after new plans were measured.
+void remember_plans(Planner& state) {
+  if (state.wisdom_file.empty()) return;
+  std::string text = wisdom_text();
+  if (text == state.wisdom_on_disk) return;
+  if (write_wisdom_file(state.wisdom_file, text)) state.wisdom_on_disk = std::move(text);
 }
 
 // OpenCV's choice of a fast length, unless a power of two lies at most this share above it:
@@ -71,15 +100,48 @@ void FftwMemory::release() noexcept {
   bytes_ = 0;
 }
 
-const PaddedTransforms& PaddedTransforms::for_size(int rows, int cols) {
-  std::lock_guard lock(planner_mutex());
-  return made_for_size(rows, cols);
-}
+// The three transforms, planned with the given flags on arrays of their own, since planning may
+// overwrite its arrays. Empty when FFTW made none (FFTW_WISDOM_ONLY without wisdom).
+struct PaddedTransforms::Plans {
+  Plans(int rows, int cols, unsigned flags) {
+    const int half = cols / 2 + 1;
+    const int stride = 2 * half;
+    const auto bins = static_cast<std::size_t>(rows) * static_cast<std::size_t>(half);
+    FftwMemory single(bins * sizeof(std::complex<float>), nullptr);
+    FftwMemory twofold(bins * sizeof(std::complex<double>), nullptr);
+    auto* single_real = single.as<float>();
+    auto* single_complex = single.as<fftwf_complex>();
+    const int row_length[] = {cols};
+    // Run row by row at offsets whose alignment the planner cannot know.
+    row_forward = fftwf_plan_many_dft_r2c(1, row_length, 1, single_real, nullptr, 1, stride,
+                                          single_complex, nullptr, 1, half, flags | FFTW_UNALIGNED);
+    const int column_length[] = {rows};
+    column_forward = fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1,
+                                         single_complex, nullptr, half, 1, FFTW_FORWARD, flags);
+    inverse =
+        fftw_plan_dft_c2r_2d(rows, cols, twofold.as<fftw_complex>(), twofold.as<double>(), flags);
+  }
+  ~Plans() {
+    if (row_forward != nullptr) fftwf_destroy_plan(row_forward);
+    if (column_forward != nullptr) fftwf_destroy_plan(column_forward);
+    if (inverse != nullptr) fftw_destroy_plan(inverse);
+  }
+  Plans(const Plans&) = delete;
+  Plans& operator=(const Plans&) = delete;
 
-// Called with the planner lock held.
-const PaddedTransforms& PaddedTransforms::made_for_size(int rows, int cols) {
-  static std::map<std::pair<int, int>, std::unique_ptr<PaddedTransforms>> made;
-  auto& slot = made[{rows, cols}];
+  bool complete() const {
+    return row_forward != nullptr && column_forward != nullptr && inverse != nullptr;
+  }
+
+  fftwf_plan row_forward = nullptr;
+  fftwf_plan column_forward = nullptr;
+  fftw_plan inverse = nullptr;
+};
+
+const PaddedTransforms& PaddedTransforms::for_size(int rows, int cols) {
+  Planner& state = planner();
+  std::lock_guard lock(state.sizes_mutex);
+  auto& slot = state.made[{rows, cols}];
   if (!slot) slot.reset(new PaddedTransforms(rows, cols));
   return *slot;
 }
@@ -88,67 +150,100 @@ const PaddedTransforms& PaddedTransforms::for_frame(int rows, int cols) {
   return for_size(padded_length(rows), padded_length(cols));
 }
 
-// Called with the planner lock held.
-PaddedTransforms::PaddedTransforms(int rows, int cols) : rows_(rows), cols_(cols) {
-  const int half = static_cast<int>(half_cols());
-  const int stride = static_cast<int>(real_stride());
-  // Planning may overwrite its arrays, so it gets its own.
-  FftwMemory single(bins() * sizeof(std::complex<float>), nullptr);
-  FftwMemory twofold(bins() * sizeof(std::complex<double>), nullptr);
-  auto* single_real = single.as<float>();
-  auto* single_complex = single.as<fftwf_complex>();
-  auto* twofold_real = twofold.as<double>();
-  auto* twofold_complex = twofold.as<fftw_complex>();
-
-  forward_ = fftwf_plan_dft_r2c_2d(rows, cols, single_real, single_complex, PLANNER_FLAGS);
-  const int row_length[] = {cols};
-  // Run row by row at offsets whose alignment the planner cannot know.
-  row_forward_ =
-      fftwf_plan_many_dft_r2c(1, row_length, 1, single_real, nullptr, 1, stride, single_complex,
-                              nullptr, 1, half, PLANNER_FLAGS | FFTW_UNALIGNED);
-  const int column_length[] = {rows};
-  column_forward_ =
-      fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1, single_complex,
-                          nullptr, half, 1, FFTW_FORWARD, PLANNER_FLAGS);
-  inverse_ = fftw_plan_dft_c2r_2d(rows, cols, twofold_complex, twofold_real, PLANNER_FLAGS);
-  if (forward_ == nullptr || row_forward_ == nullptr || column_forward_ == nullptr ||
-      inverse_ == nullptr) {
-    destroy_plans();
-    throw std::runtime_error("FFTW could not plan the template search transforms");
+void PaddedTransforms::measure_plans(const std::filesystem::path& wisdom_file) {
+  Planner& state = planner();
+  std::lock_guard lock(state.fftw_mutex);
+  state.measure = true;
+  state.wisdom_file = wisdom_file;
+  state.wisdom_on_disk.clear();
+  if (std::optional<std::string> text = read_wisdom_file(wisdom_file)) {
+    if (import_wisdom_text(*text)) state.wisdom_on_disk = std::move(*text);
   }
 }
 
-PaddedTransforms::~PaddedTransforms() { destroy_plans(); }
-
-void PaddedTransforms::destroy_plans() noexcept {
-  if (forward_ != nullptr) fftwf_destroy_plan(forward_);
-  if (row_forward_ != nullptr) fftwf_destroy_plan(row_forward_);
-  if (column_forward_ != nullptr) fftwf_destroy_plan(column_forward_);
-  if (inverse_ != nullptr) fftw_destroy_plan(inverse_);
-  forward_ = nullptr;
-  row_forward_ = nullptr;
-  column_forward_ = nullptr;
-  inverse_ = nullptr;
+void PaddedTransforms::finish_measuring() {
+  Planner& state = planner();
+  std::unique_lock lock(state.pending_mutex);
+  state.measuring_ended.wait(lock, [&state] { return state.measuring == 0; });
 }
 
-void PaddedTransforms::forward(std::complex<float>* data) const {
-  fftwf_execute_dft_r2c(forward_, reinterpret_cast<float*>(data),
-                        reinterpret_cast<fftwf_complex*>(data));
+PaddedTransforms::PaddedTransforms(int rows, int cols) : rows_(rows), cols_(cols) {
+  Planner& state = planner();
+  bool measure_later = false;
+  {
+    std::lock_guard lock(state.fftw_mutex);
+    if (state.measure) {
+      auto remembered = std::make_unique<Plans>(rows, cols, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+      if (remembered->complete()) {
+        measured_storage_ = std::move(remembered);
+        measured_.store(measured_storage_.get());
+        return;
+      }
+      measure_later = true;
+    }
+    estimated_ = std::make_unique<Plans>(rows, cols, FFTW_ESTIMATE);
+    if (!estimated_->complete()) {
+      throw std::runtime_error("FFTW could not plan the template search transforms");
+    }
+  }
+  if (measure_later) measure_in_background();
+}
+
+// The object lives as long as the process, so the thread may keep `this`.
+void PaddedTransforms::measure_in_background() {
+  Planner& state = planner();
+  {
+    std::lock_guard lock(state.pending_mutex);
+    ++state.measuring;
+  }
+  const auto ended = [&state] {
+    {
+      std::lock_guard lock(state.pending_mutex);
+      --state.measuring;
+    }
+    state.measuring_ended.notify_all();
+  };
+  try {
+    std::thread([this, &state, ended] {
+      try {
+        std::lock_guard lock(state.fftw_mutex);
+        auto plans = std::make_unique<Plans>(rows_, cols_, FFTW_MEASURE);
+        if (plans->complete()) {
+          measured_storage_ = std::move(plans);
+          measured_.store(measured_storage_.get());
+          remember_plans(state);
+        }
+      } catch (const std::bad_alloc&) {
+        // Measuring is only a gain: the estimated plans serve on.
+      }
+      ended();
+    }).detach();
+  } catch (const std::system_error&) {
+    ended();  // no thread to spare: the estimated plans serve on
+  }
+}
+
+PaddedTransforms::~PaddedTransforms() = default;
+
+const PaddedTransforms::Plans& PaddedTransforms::plans() const {
+  const Plans* measured = measured_.load();
+  return measured != nullptr ? *measured : *estimated_;
 }
 
 void PaddedTransforms::forward_filled_rows(std::complex<float>* data, int filled_rows) const {
+  const Plans& chosen = plans();
   auto* real = reinterpret_cast<float*>(data);
   for (int row = 0; row < filled_rows; ++row) {
     float* line = real + static_cast<std::size_t>(row) * real_stride();
-    fftwf_execute_dft_r2c(row_forward_, line, reinterpret_cast<fftwf_complex*>(line));
+    fftwf_execute_dft_r2c(chosen.row_forward, line, reinterpret_cast<fftwf_complex*>(line));
   }
   // The rows below hold zeros in either layout, so they need no pass along x.
   auto* spectrum = reinterpret_cast<fftwf_complex*>(data);
-  fftwf_execute_dft(column_forward_, spectrum, spectrum);
+  fftwf_execute_dft(chosen.column_forward, spectrum, spectrum);
 }
 
 void PaddedTransforms::inverse(std::complex<double>* data) const {
-  fftw_execute_dft_c2r(inverse_, reinterpret_cast<fftw_complex*>(data),
+  fftw_execute_dft_c2r(plans().inverse, reinterpret_cast<fftw_complex*>(data),
                        reinterpret_cast<double*>(data));
 }
 

@@ -90,13 +90,16 @@ void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMete
       green[x] = static_cast<float>(pixel[x][1]) - green_offset;
       red[x] = static_cast<float>(pixel[x][2]) - red_offset;
     }
-    for (float* line : real) std::memset(line + start + cols, 0, (stride - cols) * sizeof(float));
+    // The row transforms read the padding to the padded width.
+    const std::size_t padding = to_size(transforms.cols()) - cols;
+    for (float* line : real) std::memset(line + start + cols, 0, padding * sizeof(float));
   }
   const std::size_t filled = to_size(frame.rows) * stride;
   const std::size_t total = to_size(transforms.rows()) * stride;
   for (std::size_t channel = 0; channel < 3; ++channel) {
     std::memset(real[channel] + filled, 0, (total - filled) * sizeof(float));
-    transforms.forward(spectrum.channels[channel].as<std::complex<float>>());
+    transforms.forward_filled_rows(spectrum.channels[channel].as<std::complex<float>>(),
+                                   frame.rows);
   }
 }
 

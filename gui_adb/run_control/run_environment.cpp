@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "bot_engine_adb/recovery.h"
+#include "bot_engine_adb/template_search/template_search.h"
+#include "platform/process.h"
 #include "platform/scaled_clock.h"
 
 namespace ravelin::run_control {
@@ -59,6 +61,10 @@ std::unique_ptr<AdbBridge> RunContext::connect(const std::string& serial,
 
 std::shared_ptr<RavelinAdb> RunContext::build_engine(EngineSettings settings, LogCallback log,
                                                      std::unique_ptr<AdbBridge> bridge) const {
+  if (environment_.measured_plans) {
+    const std::filesystem::path& given = environment_.program_folder;
+    measure_search_plans((given.empty() ? platform::program_folder() : given) / FFTW_WISDOM_FILE);
+  }
   EngineDeps deps;
   deps.clock = clock_;
   deps.random = environment_.random;

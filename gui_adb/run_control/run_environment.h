@@ -36,7 +36,13 @@ struct RunEnvironment {
   std::shared_ptr<Clock> base_clock;              // empty: the system clock
   std::shared_ptr<Random> random;                 // empty: the system random source
   std::shared_ptr<BattleHistory> battle_history;  // empty: no history kept
+  // Searches on measured FFT plans, remembered in the program folder's FFTW_WISDOM_FILE: the
+  // first run of a display size spends seconds measuring, every later one saves a third of its
+  // CPU. Off, plans are estimated at once (tests, which meet many sizes once each).
+  bool measured_plans = false;
 };
+
+inline constexpr const char* FFTW_WISDOM_FILE = "fftw_wisdom.txt";
 
 class RunContext {
  public:
