@@ -159,6 +159,8 @@ TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& tem
         squares += columns.squares[in] - columns.squares[out];
       }
       const double numerator = line[x] * scale;
+      // Once a place scores above 0, one whose correlation is not above 0 cannot beat it.
+      if (best.score() > 0 && !(numerator > 0)) continue;
       const auto window_squares = static_cast<double>(squares);
       const double window_deviation2 =
           deviation2(static_cast<double>(blue), static_cast<double>(green),
