@@ -21,7 +21,8 @@ constexpr FaceSource SOURCES[] = {
     {"FreeSans Bold", "truetype/freefont/FreeSansBold.ttf", "fonts-freefont-ttf", false},
     {"Tinos Bold", "truetype/croscore/Tinos-Bold.ttf", "fonts-croscore", false},
     {"URW Bookman Demi", "opentype/urw-base35/URWBookman-Demi.otf", "fonts-urw-base35", false},
-    {"URW Gothic Demi", "opentype/urw-base35/URWGothic-Demi.otf", "fonts-urw-base35", true},
+    {"URW Gothic Demi", "opentype/urw-base35/URWGothic-Demi.otf", "fonts-urw-base35", false},
+    {"Comfortaa Bold", "truetype/comfortaa/Comfortaa-Bold.ttf", "fonts-comfortaa", true},
 };
 
 }  // namespace
