@@ -10,6 +10,8 @@ namespace {
 
 // A separator (comma, point) reaches at most about half a digit's height.
 constexpr double MIN_GLYPH_HEIGHT_SHARE = 0.6;
+// A piece of a broken digit is at least this share of the tallest piece's height.
+constexpr double MIN_PIECE_HEIGHT_SHARE = 0.35;
 // Two pieces whose columns overlap this much of the narrower one belong to one glyph.
 constexpr double SAME_GLYPH_OVERLAP = 0.5;
 // A hole smaller than this share of the glyph's box is a speck of noise, not a counter.
@@ -66,6 +68,12 @@ void measure_holes(GlyphShape& glyph) {
   }
 }
 
+// Digit-sized and digit-shaped: not a separator or a sliver.
+bool digit_like(const cv::Mat& pixels, int tallest, int min_height) {
+  if (pixels.rows < std::max<double>(min_height, MIN_GLYPH_HEIGHT_SHARE * tallest)) return false;
+  return pixels.cols >= MIN_GLYPH_ASPECT * pixels.rows;
+}
+
 GlyphShape glyph_from(const cv::Mat& pixels, cv::Rect box) {
   GlyphShape glyph;
   glyph.box = box;
@@ -75,7 +83,8 @@ GlyphShape glyph_from(const cv::Mat& pixels, cv::Rect box) {
 }
 
 // Cuts a shape of touching digits at the columns of least ink near its even division.
-void split_touching(const cv::Mat& pixels, cv::Rect box, std::vector<GlyphShape>& out) {
+void split_touching(const cv::Mat& pixels, cv::Rect box, int tallest, int min_height,
+                    std::vector<GlyphShape>& out) {
   const int parts =
       std::max(2, static_cast<int>(std::lround(box.width / (DIGIT_WIDTH * box.height))));
   cv::Mat ink;
@@ -97,7 +106,7 @@ void split_touching(const cv::Mat& pixels, cv::Rect box, std::vector<GlyphShape>
     if (columns.width <= 0) continue;
     const cv::Mat part = pixels(columns);
     const cv::Rect inked = cv::boundingRect(part);
-    if (inked.empty()) continue;
+    if (inked.empty() || !digit_like(part(inked), tallest, min_height)) continue;
     out.push_back(glyph_from(
         part(inked).clone(),
         cv::Rect(box.x + columns.x + inked.x, box.y + inked.y, inked.width, inked.height)));
@@ -106,7 +115,7 @@ void split_touching(const cv::Mat& pixels, cv::Rect box, std::vector<GlyphShape>
 
 }  // namespace
 
-std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask) {
+std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   cv::Mat labels;
   cv::Mat stats;
   cv::Mat centroids;
@@ -118,6 +127,13 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask) {
                   stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT)),
          {k}});
   }
+  // Specks (noise dots, the ground's pale edges) are never part of a glyph: joined to a digit
+  // they would stretch its box.
+  int tallest_piece = 0;
+  for (const Piece& piece : pieces) tallest_piece = std::max(tallest_piece, piece.box.height);
+  std::erase_if(pieces, [&](const Piece& piece) {
+    return piece.box.height < MIN_PIECE_HEIGHT_SHARE * tallest_piece;
+  });
   std::sort(pieces.begin(), pieces.end(),
             [](const Piece& a, const Piece& b) { return a.box.x < b.box.x; });
   std::vector<Piece> merged;
@@ -139,13 +155,12 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask) {
   std::vector<GlyphShape> glyphs;
   for (const Piece& piece : merged) {
     if (piece.box.height < MIN_GLYPH_HEIGHT_SHARE * tallest) continue;
-    if (piece.box.width < MIN_GLYPH_ASPECT * piece.box.height) continue;
     cv::Mat pixels = cv::Mat::zeros(piece.box.size(), CV_8UC1);
     const cv::Mat own = labels(piece.box);
     for (int label : piece.labels) pixels.setTo(255, own == label);
     if (piece.box.width > TOUCHING_WIDTH * piece.box.height) {
-      split_touching(pixels, piece.box, glyphs);
-    } else {
+      split_touching(pixels, piece.box, tallest, min_height, glyphs);
+    } else if (digit_like(pixels, tallest, min_height)) {
       glyphs.push_back(glyph_from(pixels, piece.box));
     }
   }
@@ -180,28 +195,30 @@ bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyp
   return true;
 }
 
-cv::Mat typeset_glyphs(const std::vector<GlyphShape>& glyphs, int thinning) {
+cv::Mat typeset_glyphs(const std::vector<GlyphShape>& glyphs, double scale) {
+  std::vector<cv::Mat> inks;
   int height = 0;
   int width = 0;
   for (const GlyphShape& glyph : glyphs) {
-    height = std::max(height, glyph.box.height);
-    width += glyph.box.width;
+    cv::Mat ink = glyph.pixels;
+    if (scale != 1.0) {
+      cv::resize(glyph.pixels, ink,
+                 cv::Size(std::max(1, static_cast<int>(std::lround(glyph.pixels.cols * scale))),
+                          std::max(1, static_cast<int>(std::lround(glyph.pixels.rows * scale)))),
+                 0, 0, cv::INTER_AREA);
+      cv::threshold(ink, ink, 127, 255, cv::THRESH_BINARY);
+    }
+    height = std::max(height, ink.rows);
+    width += ink.cols;
+    inks.push_back(ink);
   }
   const int gap = std::max(2, height / 4);
   width += gap * static_cast<int>(glyphs.size());
   cv::Mat page(height + 2 * PAGE_BORDER, width + 2 * PAGE_BORDER, CV_8UC1, cv::Scalar(255));
-  const cv::Mat kernel = thinning > 0
-                             ? cv::getStructuringElement(
-                                   cv::MORPH_ELLIPSE, cv::Size(2 * thinning + 1, 2 * thinning + 1))
-                             : cv::Mat();
   int x = PAGE_BORDER;
-  for (const GlyphShape& glyph : glyphs) {
-    cv::Mat ink = glyph.pixels;
-    if (thinning > 0) cv::erode(glyph.pixels, ink, kernel);
-    const cv::Rect place(x, PAGE_BORDER + height - glyph.box.height, glyph.box.width,
-                         glyph.box.height);
-    page(place).setTo(0, ink);
-    x += glyph.box.width + gap;
+  for (const cv::Mat& ink : inks) {
+    page(cv::Rect(x, PAGE_BORDER + height - ink.rows, ink.cols, ink.rows)).setTo(0, ink);
+    x += ink.cols + gap;
   }
   return page;
 }

@@ -19,8 +19,9 @@ struct GlyphShape {
 
 // The digit-sized shapes of `mask` (0/255, one channel) from left to right: pieces lying one
 // above the other are one glyph, shapes much lower than the tallest (separators) are left out,
-// and a shape too wide for one digit is cut into the digits that touch in it.
-std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask);
+// and a shape too wide for one digit is cut into the digits that touch in it. Glyphs lower than
+// `min_height` pixels and slivers are left out.
+std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height = 0);
 
 // Whether `digit` ('0'-'9') can have the glyph's holes. A glyph without holes fits every digit
 // (a small counter closes up under blur); holes rule out the digits that have none or others.
@@ -29,8 +30,8 @@ bool digit_fits(char digit, const GlyphShape& glyph);
 // Whether `digits` (only '0'-'9') has one digit per glyph, each fitting its glyph.
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs);
 
-// The glyphs alone on a white page, black, bottoms aligned and evenly spaced, thinned by
-// `thinning` pixels on every side; nothing else of the mask (separators, noise) comes along.
-cv::Mat typeset_glyphs(const std::vector<GlyphShape>& glyphs, int thinning = 0);
+// The glyphs alone on a white page, black, bottoms aligned and evenly spaced, each scaled by
+// `scale`; nothing else of the mask (separators, noise) comes along.
+cv::Mat typeset_glyphs(const std::vector<GlyphShape>& glyphs, double scale = 1.0);
 
 }  // namespace ravelin

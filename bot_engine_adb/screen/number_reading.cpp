@@ -22,6 +22,9 @@ constexpr std::int64_t WIDEN_BELOW = 100;
 // most: beyond that the figure is unreadable anyway, and each read costs.
 constexpr std::size_t MAX_LONE_READS = 3;
 constexpr char UNSETTLED = '?';
+// A glyph alone is read at the mask's size, then at half of it, nearer the size of print
+// that the OCR knows best.
+constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
 
 // Digits drawn around a closed counter in every bold face.
 bool has_counter(char digit) {
@@ -56,14 +59,22 @@ cv::Mat clean_mask(const cv::Mat& mask, double min_area, double min_height_share
   return cleaned;
 }
 
-cv::Mat figure_mask(const cv::Mat& crop, double min_height_share) {
+namespace {
+
+cv::Mat white_mask(const cv::Mat& crop) {
   cv::Mat scaled;
   cv::resize(crop, scaled, cv::Size(), SCALE, SCALE, cv::INTER_CUBIC);
   cv::Mat hsv;
   cv::cvtColor(scaled, hsv, cv::COLOR_BGR2HSV);
   cv::Mat white;
   cv::inRange(hsv, cv::Scalar(0, 0, 180), cv::Scalar(180, 60, 255), white);
-  return clean_mask(white, NOISE_DOT_AREA, min_height_share);
+  return white;
+}
+
+}  // namespace
+
+cv::Mat figure_mask(const cv::Mat& crop, double min_height_share) {
+  return clean_mask(white_mask(crop), NOISE_DOT_AREA, min_height_share);
 }
 
 cv::Mat page_of(const cv::Mat& mask) {
@@ -84,9 +95,14 @@ std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_s
 }
 
 std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
-  const cv::Mat mask = figure_mask(crop, LOOT_MIN_HEIGHT_SHARE);
-  const std::string first = only_digits(ocr.digits(page_of(mask)));
-  const std::vector<GlyphShape> glyphs = digit_glyphs(mask);
+  const cv::Mat white = white_mask(crop);
+  const std::string first =
+      only_digits(ocr.digits(page_of(clean_mask(white, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
+  // The glyphs are cut from the mask before the height rule: a digit whose join broke (a heavy
+  // face's 5) comes in pieces each lower than the rule, joined again as one glyph.
+  const std::vector<GlyphShape> glyphs =
+      digit_glyphs(clean_mask(white, NOISE_DOT_AREA),
+                   static_cast<int>(LOOT_MIN_HEIGHT_SHARE * static_cast<double>(white.rows)));
   // No glyph to hold the reading against; the OCR finds no digits on such a page either.
   if (glyphs.empty()) return digits_value(first);
 
@@ -96,7 +112,9 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   std::string network;
   for (const GlyphShape& glyph : glyphs) network += classify_digit(glyph);
   std::string standing(glyphs.size(), UNSETTLED);
+  std::vector<std::string> seen(glyphs.size());  // the OCR's digits for each glyph so far
   const auto settle = [&](std::size_t i, char digit) {
+    seen[i] += digit;
     if (digit == network[i] && digit_fits(digit, glyphs[i])) standing[i] = digit;
   };
   const auto take = [&](const std::string& reading) {
@@ -115,12 +133,16 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   }
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (standing[i] != UNSETTLED) continue;
-    const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]})));
-    if (alone.size() != 1) return 0;
-    settle(i, alone[0]);
-    // The OCR keeps seeing a counter the glyph does not have (a 5 taken for a 9): the shape
-    // and the classifier outvote it.
-    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && has_counter(alone[0]) &&
+    for (double scale : LONE_READ_SCALES) {
+      const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale)));
+      if (alone.size() == 1) settle(i, alone[0]);
+      if (standing[i] != UNSETTLED) break;
+    }
+    // The OCR keeps seeing a counter that the glyph does not have (a 5 taken for a 9): the
+    // shape and the classifier outvote it.
+    const bool counters_only =
+        !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), has_counter);
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && counters_only &&
         !has_counter(network[i])) {
       standing[i] = network[i];
     }

@@ -60,6 +60,27 @@ TEST(DigitGlyphs, TouchingDigitsAreCutAndPiecesAboveEachOtherJoined) {
   EXPECT_EQ(glyphs[2].box, cv::Rect(110, 10, 26, 40));
 }
 
+TEST(DigitGlyphs, ShapesThatAreNoDigitsAreLeftOut) {
+  // Three digit-sized blocks on one line, and beside them what must not count as a digit.
+  struct Case {
+    const char* what;
+    cv::Rect shape;
+  };
+  const Case cases[] = {
+      {"a sliver", {150, 10, 3, 40}},
+      {"a block lower than the others", {150, 26, 26, 22}},
+      {"a block lower than the height floor", {150, 10, 26, 25}},
+  };
+  for (const auto& c : cases) {
+    cv::Mat mask = cv::Mat::zeros(80, 200, CV_8UC1);
+    for (int x : {10, 50, 90}) {
+      cv::rectangle(mask, cv::Rect(x, 10, 26, 40), cv::Scalar(255), cv::FILLED);
+    }
+    cv::rectangle(mask, c.shape, cv::Scalar(255), cv::FILLED);
+    EXPECT_EQ(digit_glyphs(mask, 26).size(), 3U) << c.what;
+  }
+}
+
 TEST(DigitGlyphs, HolesOfRenderedDigits) {
   TextPainter painter;
   struct Case {

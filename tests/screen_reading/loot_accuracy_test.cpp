@@ -16,8 +16,8 @@ void PrintTo(const Loot& loot, std::ostream* out);
 namespace {
 
 TEST(LootAccuracy, HardPreviewsOfEveryFaceAreReadExactly) {
-  const int sample[] = {14,  567, 0,   7,   568, 1, 8, 15, 44, 121, 254, 296, 171, 199,
-                        381, 493, 256, 424, 522, 4, 5, 12, 19, 26,  20,  90,  97,  132};
+  const int sample[] = {14,  567, 980, 1638, 568, 1947, 1,   8,   44,  121,  142, 163, 171, 199,
+                        381, 493, 158, 256,  270, 284,  572, 586, 936, 1916, 20,  90,  97,  132};
   TesseractOcr ocr;
   std::vector<int> faces_seen(testing::loot_faces().size(), 0);
   for (int index : sample) {

@@ -188,9 +188,12 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
       // The first digit dropped by the first read, found in the row of glyphs alone.
       {"577,413", {"77413", "577413"}, 577413, 2},
       // A 5 seen as 9 in every read: the glyph has no counter, the classifier says 5.
-      {"53,685", {"93685", "93685", "9"}, 53685, 3},
-      // A 7 seen as 1 throughout: nothing outvotes the OCR, so nothing is claimed.
-      {"792", {"192", "192", "1"}, 0, 3},
+      {"53,685", {"93685", "93685", "9", "9"}, 53685, 4},
+      // A 7 seen as 1 throughout (alone at two sizes too): nothing outvotes the OCR, so nothing
+      // is claimed.
+      {"792", {"192", "192", "1", "1"}, 0, 4},
+      // Alone at half size the OCR sees the 7 the classifier named.
+      {"792", {"192", "192", "1", "7"}, 792, 4},
       // Digits that the OCR invents or loses in every read: unreadable, never a guess.
       {"4,096", {"40096", "496"}, 0, 2},
       // More glyphs in doubt than are read one by one.
