@@ -4,11 +4,15 @@
 // that is not the truth) are counted apart from values given up as unreadable (0). The held-out
 // face is one nothing in the reader was tuned on.
 //
-//   engine_read_accuracy [COUNT] [--write DIR] [--hardest N]
-//     COUNT      previews, faces taking turns (default 2100: 300 per face)
-//     --write    also writes the previews as PNG with truth.txt
-//     --hardest  lists N previews of each face that the engine reads right, today's misses
-//                first, for the accuracy test's fixed sample
+//   engine_read_accuracy [COUNT] [--write DIR] [--hardest N] [--tuned-only] [--engine-only]
+//     COUNT          previews, faces taking turns (default 300 per face)
+//     --write        also writes the previews as PNG with truth.txt
+//     --hardest      lists N previews of each face that the engine reads right, today's misses
+//                    first, for the accuracy test's fixed sample
+//     --tuned-only   leaves the held-out face out, for rounds of tuning: nothing of it is seen
+//     --engine-only  leaves today's reader out (its columns stay empty), for quicker rounds
+// The held-out face's misreads are listed only with --show-held-out, so that tuning never
+// looks at them.
 // Exits 1 when any face's all-three-exact share is below 99.5 %.
 #include <algorithm>
 #include <cstdio>
@@ -59,17 +63,14 @@ struct Tally {
   double share() const { return previews ? 100.0 * exact / previews : 0.0; }
 };
 
-void write_corpus(const std::vector<LootPreview>& corpus, const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  std::ofstream truth(folder / "truth.txt");
-  for (const LootPreview& preview : corpus) {
-    const std::string name = fmt::format("preview_{:04}.png", preview.index);
-    if (!write_image(folder / name, preview.frame)) {
-      throw std::runtime_error("cannot write " + (folder / name).string());
-    }
-    truth << name << ' ' << preview.truth.gold << ' ' << preview.truth.elixir << ' '
-          << preview.truth.dark << " '" << testing::loot_faces()[preview.face].name << "'\n";
+void write_preview(const LootPreview& preview, const std::filesystem::path& folder,
+                   std::ofstream& truth) {
+  const std::string name = fmt::format("preview_{:04}.png", preview.index);
+  if (!write_image(folder / name, preview.frame)) {
+    throw std::runtime_error("cannot write " + (folder / name).string());
   }
+  truth << name << ' ' << preview.truth.gold << ' ' << preview.truth.elixir << ' '
+        << preview.truth.dark << " '" << testing::loot_faces()[preview.face].name << "'\n";
 }
 
 }  // namespace
@@ -79,10 +80,19 @@ int main(int argc, char** argv) {
   const auto& faces = testing::loot_faces();
   int count = static_cast<int>(faces.size()) * 300;
   int hardest = 0;
+  bool tuned_only = false;
+  bool engine_only = false;
+  bool show_held_out = false;
   std::string write_to;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--write" && i + 1 < argc) {
+    if (arg == "--tuned-only") {
+      tuned_only = true;
+    } else if (arg == "--engine-only") {
+      engine_only = true;
+    } else if (arg == "--show-held-out") {
+      show_held_out = true;
+    } else if (arg == "--write" && i + 1 < argc) {
       write_to = argv[++i];
     } else if (arg == "--hardest" && i + 1 < argc) {
       hardest = std::stoi(argv[++i]);
@@ -90,10 +100,10 @@ int main(int argc, char** argv) {
       count = std::stoi(arg);
     }
   }
-  const auto corpus = testing::generate_loot_corpus(count);
+  std::ofstream truth;
   if (!write_to.empty()) {
-    write_corpus(corpus, write_to);
-    fmt::print("wrote {} previews and truth.txt to {}\n", corpus.size(), write_to);
+    std::filesystem::create_directories(write_to);
+    truth.open(std::filesystem::path(write_to) / "truth.txt");
   }
 
   TesseractOcr ocr;
@@ -102,8 +112,16 @@ int main(int argc, char** argv) {
   // Per face, the previews the engine reads right, today's misses first: the fixed sample of
   // the accuracy test.
   std::vector<std::vector<std::pair<int, int>>> hard(faces.size());
-  for (const LootPreview& preview : corpus) {
-    const Loot old_read = bench::todays_read_resources(preview.frame, default_loot_regions(), ocr);
+  int drawn = 0;
+  for (int index = 0; index < count; ++index) {
+    // One preview at a time: the whole corpus at once would take gigabytes.
+    if (tuned_only && faces[static_cast<std::size_t>(index) % faces.size()].held_out) continue;
+    const LootPreview preview = testing::loot_preview(index);
+    ++drawn;
+    if (!write_to.empty()) write_preview(preview, write_to, truth);
+    const Loot old_read =
+        engine_only ? Loot{}
+                    : bench::todays_read_resources(preview.frame, default_loot_regions(), ocr);
     const Loot new_read = read_resources(preview.frame, default_loot_regions(), ocr);
     today[preview.face].count(preview, old_read);
     engine[preview.face].count(preview, new_read);
@@ -113,7 +131,7 @@ int main(int argc, char** argv) {
   }
 
   fmt::print("loot previews: {} in {} faces (values 0 to 20,000,000; 1600x900 and 1280x720)\n",
-             corpus.size(), faces.size());
+             drawn, faces.size());
   fmt::print("{:<24} {:>8} | {:>8} {:>6} {:>6} | {:>8} {:>6} {:>6}\n", "face", "previews",
              "today %", "wrong", "unread", "engine %", "wrong", "unread");
   bool goal_met = true;
@@ -126,6 +144,7 @@ int main(int argc, char** argv) {
   Tally old_all;
   Tally new_all;
   for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (engine[f].previews == 0) continue;
     row(faces[f].name + (faces[f].held_out ? " (held out)" : ""), today[f], engine[f]);
     if (engine[f].share() < 99.5) goal_met = false;
     for (Tally* all : {&old_all, &new_all}) {
@@ -139,6 +158,11 @@ int main(int argc, char** argv) {
   row("all faces", old_all, new_all);
   for (std::size_t f = 0; f < faces.size(); ++f) {
     if (engine[f].misreads.empty()) continue;
+    if (faces[f].held_out && !show_held_out) {
+      fmt::print("engine misreads, {}: {} (held out: listed only with --show-held-out)\n",
+                 faces[f].name, engine[f].misreads.size());
+      continue;
+    }
     fmt::print("engine misreads, {}:\n", faces[f].name);
     for (const auto& line : engine[f].misreads) fmt::print("    {}\n", line);
   }

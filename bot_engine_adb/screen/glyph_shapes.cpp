@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/imgproc.hpp>
 
@@ -12,6 +13,12 @@ namespace {
 constexpr double MIN_GLYPH_HEIGHT_SHARE = 0.6;
 // A piece of a broken digit is at least this share of the tallest piece's height.
 constexpr double MIN_PIECE_HEIGHT_SHARE = 0.35;
+// A digit's bowl that broke off its stem is at least this share of the tallest piece; a
+// separator is lower.
+constexpr double DIGIT_PART_HEIGHT_SHARE = 0.5;
+// How far beyond the line of digits a broken-off piece of a digit may reach, against the
+// tallest piece's height.
+constexpr double LINE_SLACK = 0.05;
 // Two pieces whose columns overlap this much of the narrower one belong to one glyph.
 constexpr double SAME_GLYPH_OVERLAP = 0.5;
 // A hole smaller than this share of the glyph's box is a speck of noise, not a counter.
@@ -127,13 +134,36 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
                   stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT)),
          {k}});
   }
-  // Specks (noise dots, the ground's pale edges) are never part of a glyph: joined to a digit
-  // they would stretch its box.
+  // Specks above or below the line of digits (noise dots, the ground's pale edges) are never
+  // part of a glyph: joined to a digit they would stretch its box. A small piece within the
+  // line may be the broken-off part of a digit (a serif face's 5 comes apart at its thin join).
   int tallest_piece = 0;
   for (const Piece& piece : pieces) tallest_piece = std::max(tallest_piece, piece.box.height);
-  std::erase_if(pieces, [&](const Piece& piece) {
+  int line_top = std::numeric_limits<int>::max();
+  int line_bottom = 0;
+  for (const Piece& piece : pieces) {
+    if (piece.box.height < MIN_GLYPH_HEIGHT_SHARE * tallest_piece) continue;
+    line_top = std::min(line_top, piece.box.y);
+    line_bottom = std::max(line_bottom, piece.box.y + piece.box.height);
+  }
+  const double slack = LINE_SLACK * tallest_piece;
+  const auto small = [&](const Piece& piece) {
     return piece.box.height < MIN_PIECE_HEIGHT_SHARE * tallest_piece;
-  });
+  };
+  const auto part_of_digit = [&](const Piece& piece) {
+    if (piece.box.y < line_top - slack || piece.box.y + piece.box.height > line_bottom + slack) {
+      return false;
+    }
+    return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& other) {
+      return other.box.height >= DIGIT_PART_HEIGHT_SHARE * tallest_piece &&
+             column_overlap(piece.box, other.box) >=
+                 SAME_GLYPH_OVERLAP * std::min(piece.box.width, other.box.width);
+    });
+  };
+  std::vector<bool> dropped;
+  for (const Piece& piece : pieces) dropped.push_back(small(piece) && !part_of_digit(piece));
+  std::size_t next = 0;
+  std::erase_if(pieces, [&](const Piece&) { return dropped[next++]; });
   std::sort(pieces.begin(), pieces.end(),
             [](const Piece& a, const Piece& b) { return a.box.x < b.box.x; });
   std::vector<Piece> merged;

@@ -1,6 +1,7 @@
 #include "bot_engine_adb/screen/number_reading.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,21 @@
 namespace ravelin {
 namespace {
 
-constexpr double SCALE = 3.0;
 constexpr int BORDER = 20;
-constexpr double NOISE_DOT_AREA = 40;
 constexpr double LOOT_WIDENING = 0.03;
 constexpr std::int64_t WIDEN_BELOW = 100;
 // Glyphs still in doubt after the readings of the whole figure are read one by one, so many at
 // most: beyond that the figure is unreadable anyway, and each read costs.
 constexpr std::size_t MAX_LONE_READS = 3;
 constexpr char UNSETTLED = '?';
+// A shape outside the glyphs this tall and wide against a glyph's (the median) is a lost digit
+// rather than a separator or a speck.
+constexpr double LEFT_OUT_HEIGHT = 0.45;
+constexpr double LEFT_OUT_WIDTH = 0.3;
+constexpr double LEFT_OUT_TOP = 0.5;
+// No separator, not even a monospaced face's blank, leaves a gap this wide against a digit's
+// height between two digits of one figure.
+constexpr double FIGURE_GAP = 1.5;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
 // that the OCR knows best.
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
@@ -31,44 +38,45 @@ bool has_counter(char digit) {
   return digit == '0' || digit == '6' || digit == '8' || digit == '9';
 }
 
+// `reading` laid against the glyphs named `named` when the OCR lost or invented one digit: the
+// one place to add or drop a digit that leaves the most digits agreeing with `named`, when only
+// one place does. UNSETTLED stands for a glyph that the reading says nothing about; an empty
+// string when the reading cannot be laid against the glyphs.
+std::string aligned(const std::string& reading, const std::string& named) {
+  if (reading.size() == named.size()) return reading;
+  std::vector<std::string> candidates;
+  if (reading.size() + 1 == named.size()) {
+    for (std::size_t gap = 0; gap <= reading.size(); ++gap) {
+      candidates.push_back(reading.substr(0, gap) + UNSETTLED + reading.substr(gap));
+    }
+  } else if (reading.size() == named.size() + 1) {
+    for (std::size_t extra = 0; extra < reading.size(); ++extra) {
+      candidates.push_back(reading.substr(0, extra) + reading.substr(extra + 1));
+    }
+  }
+  std::string best;
+  int best_matches = -1;
+  bool tied = false;
+  for (const std::string& candidate : candidates) {
+    int matches = 0;
+    for (std::size_t i = 0; i < named.size(); ++i) matches += candidate[i] == named[i] ? 1 : 0;
+    if (matches > best_matches) {
+      best = candidate;
+      best_matches = matches;
+      tied = false;
+    } else if (matches == best_matches && candidate != best) {
+      tied = true;
+    }
+  }
+  return tied ? std::string() : best;
+}
+
 std::string only_digits(const std::string& text) {
   std::string digits;
   for (char c : text) {
     if (c >= '0' && c <= '9') digits += c;
   }
   return digits;
-}
-
-}  // namespace
-
-cv::Mat clean_mask(const cv::Mat& mask, double min_area, double min_height_share) {
-  std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  const double min_height = min_height_share * static_cast<double>(mask.rows);
-  cv::Mat kept = cv::Mat::zeros(mask.size(), CV_8UC1);
-  for (std::size_t i = 0; i < contours.size(); ++i) {
-    if (cv::contourArea(contours[i]) > min_area &&
-        static_cast<double>(cv::boundingRect(contours[i]).height) >= min_height) {
-      cv::drawContours(kept, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
-    }
-  }
-  // The filled outlines also cover the holes inside the digits; only the mask's own pixels
-  // may survive, or Tesseract reads a filled 8 as 3 and 0 as 6.
-  cv::Mat cleaned;
-  cv::bitwise_and(kept, mask, cleaned);
-  return cleaned;
-}
-
-namespace {
-
-cv::Mat white_mask(const cv::Mat& crop) {
-  cv::Mat scaled;
-  cv::resize(crop, scaled, cv::Size(), SCALE, SCALE, cv::INTER_CUBIC);
-  cv::Mat hsv;
-  cv::cvtColor(scaled, hsv, cv::COLOR_BGR2HSV);
-  cv::Mat white;
-  cv::inRange(hsv, cv::Scalar(0, 0, 180), cv::Scalar(180, 60, 255), white);
-  return white;
 }
 
 }  // namespace
@@ -94,18 +102,75 @@ std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_s
   return digits_value(ocr.digits(prepare_number_image(crop, min_height_share)));
 }
 
-std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
-  const cv::Mat white = white_mask(crop);
+namespace {
+
+// The glyphs of the figure that starts with the first: a glyph far beyond the one before it is
+// something else in the box (a pale object of the ground), and so is everything after it.
+std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
+  if (glyphs.empty()) return glyphs;
+  std::vector<int> heights;
+  for (const GlyphShape& glyph : glyphs) heights.push_back(glyph.box.height);
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const double gap = FIGURE_GAP * heights[heights.size() / 2];
+  for (std::size_t i = 1; i < glyphs.size(); ++i) {
+    const cv::Rect& before = glyphs[i - 1].box;
+    if (glyphs[i].box.x - (before.x + before.width) > gap) {
+      glyphs.resize(i);
+      break;
+    }
+  }
+  return glyphs;
+}
+
+// Whether `mask` holds a shape outside every glyph that is big enough to be most of a digit: a
+// digit that broke apart and was left out, which no reading of the glyphs can make up for.
+bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) {
+  if (glyphs.empty()) return false;
+  std::vector<int> heights;
+  std::vector<int> widths;
+  std::vector<int> tops;
+  for (const GlyphShape& glyph : glyphs) {
+    heights.push_back(glyph.box.height);
+    widths.push_back(glyph.box.width);
+    tops.push_back(glyph.box.y);
+  }
+  const auto median = [](std::vector<int>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return static_cast<double>(values[values.size() / 2]);
+  };
+  const double height = median(heights);
+  const double width = median(widths);
+  // A comma hangs from the line's foot; what is left of a digit reaches above its middle.
+  const double middle = median(tops) + LEFT_OUT_TOP * height;
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+  for (int k = 1; k < count; ++k) {
+    const cv::Rect box(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
+                       stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    const bool near = box.x + box.width >= glyphs.front().box.x - height &&
+                      box.x <= glyphs.back().box.x + glyphs.back().box.width + height;
+    if (box.height < LEFT_OUT_HEIGHT * height || box.width < LEFT_OUT_WIDTH * width ||
+        box.y > middle || !near) {
+      continue;
+    }
+    const bool in_glyph = std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& glyph) {
+      return (glyph.box & box).area() > 0;
+    });
+    if (!in_glyph) return true;
+  }
+  return false;
+}
+
+// The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
+std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
+                                        OcrReader& ocr) {
+  if (digit_left_out(clean_mask(mask), glyphs)) return std::nullopt;
   const std::string first =
-      only_digits(ocr.digits(page_of(clean_mask(white, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
-  // The glyphs are cut from the mask before the height rule: a digit whose join broke (a heavy
-  // face's 5) comes in pieces each lower than the rule, joined again as one glyph.
-  const std::vector<GlyphShape> glyphs =
-      digit_glyphs(clean_mask(white, NOISE_DOT_AREA),
-                   static_cast<int>(LOOT_MIN_HEIGHT_SHARE * static_cast<double>(white.rows)));
+      only_digits(ocr.digits(page_of(clean_mask(mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
   // No glyph to hold the reading against; the OCR finds no digits on such a page either.
   if (glyphs.empty()) return digits_value(first);
-
   // A glyph's digit stands when the classifier and one of the OCR's readings name it and the
   // glyph's holes allow it. The readings: the crop, then the glyphs alone in a row, then each
   // glyph still in doubt by itself.
@@ -118,9 +183,10 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
     if (digit == network[i] && digit_fits(digit, glyphs[i])) standing[i] = digit;
   };
   const auto take = [&](const std::string& reading) {
-    if (reading.size() == glyphs.size()) {
+    const std::string laid = aligned(reading, network);
+    if (laid.size() == glyphs.size()) {
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (standing[i] == UNSETTLED) settle(i, reading[i]);
+        if (standing[i] == UNSETTLED && laid[i] != UNSETTLED) settle(i, laid[i]);
       }
     }
     return standing.find(UNSETTLED) == std::string::npos;
@@ -129,7 +195,7 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   if (take(only_digits(ocr.digits(typeset_glyphs(glyphs))))) return digits_value(standing);
   if (static_cast<std::size_t>(std::count(standing.begin(), standing.end(), UNSETTLED)) >
       MAX_LONE_READS) {
-    return 0;
+    return std::nullopt;
   }
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (standing[i] != UNSETTLED) continue;
@@ -146,9 +212,56 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
         !has_counter(network[i])) {
       standing[i] = network[i];
     }
-    if (standing[i] == UNSETTLED) return 0;
+    if (standing[i] == UNSETTLED) return std::nullopt;
   }
   return digits_value(standing);
+}
+
+// Where the glyphs of `found` stand that `glyphs` have none at: nowhere, only beyond the ends
+// of `glyphs` (perhaps a pale speck of the ground), or also between two of them (a digit that
+// `glyphs` lost).
+enum class Extra { none, beyond, between };
+
+Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<GlyphShape>& glyphs) {
+  Extra extra = Extra::none;
+  for (const GlyphShape& candidate : found) {
+    const bool matched = std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& glyph) {
+      return std::min(candidate.box.x + candidate.box.width, glyph.box.x + glyph.box.width) >
+             std::max(candidate.box.x, glyph.box.x);
+    });
+    if (matched) continue;
+    const bool between = !glyphs.empty() && candidate.box.x > glyphs.front().box.x &&
+                         candidate.box.x < glyphs.back().box.x;
+    if (between) return Extra::between;
+    extra = Extra::beyond;
+  }
+  return extra;
+}
+
+}  // namespace
+
+std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
+  const WhiteMasks masks = white_masks(crop);
+  // The glyphs are cut from the mask before the height rule: a digit whose join broke (a heavy
+  // face's 5) comes in pieces each lower than the rule, joined again as one glyph.
+  const int min_height =
+      static_cast<int>(LOOT_MIN_HEIGHT_SHARE * static_cast<double>(masks.white.rows));
+  const std::vector<GlyphShape> white =
+      one_figure(digit_glyphs(clean_mask(masks.white), min_height));
+  const std::vector<GlyphShape> grey =
+      one_figure(digit_glyphs(clean_mask(masks.with_grey), min_height));
+  // Where the grey finds a digit between two that the white has, only the grey can be right.
+  // A glyph only the grey finds beyond the white's ends is a digit the white lost or a pale
+  // speck of the ground: the grey is read first, the white when the grey is in doubt. Otherwise
+  // the white first (the grey can join neighbours or close a small counter), then the grey.
+  const Extra extra = extra_glyphs(grey, white);
+  if (extra == Extra::between) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  if (extra == Extra::beyond) {
+    if (const auto value = read_glyphs(masks.with_grey, grey, ocr)) return *value;
+    return read_glyphs(masks.white, white, ocr).value_or(0);
+  }
+  if (const auto value = read_glyphs(masks.white, white, ocr)) return *value;
+  return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
 }
 
 std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr) {

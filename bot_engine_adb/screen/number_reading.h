@@ -8,14 +8,9 @@
 
 #include "bot_engine_adb/screen/ocr.h"
 #include "bot_engine_adb/screen/ratio_box.h"
+#include "bot_engine_adb/screen/white_figures.h"
 
 namespace ravelin {
-
-// Keeps the shapes of `mask` (0/255, one channel) whose outer contour's polygon area exceeds
-// `min_area`, with every pixel as the mask had it: the holes of 0, 4, 6, 8 and 9 stay open.
-// With `min_height_share` above 0, a shape must also be at least that share of the mask's
-// height.
-cv::Mat clean_mask(const cv::Mat& mask, double min_area = 40, double min_height_share = 0);
 
 // Loot boxes fit their figure closely: anything lower than a third of the box is a noise dot
 // or a separator, never a digit. (Unit-count bands are much taller than their digits.)

@@ -1,0 +1,105 @@
+#include "bot_engine_adb/screen/white_figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace ravelin {
+
+namespace {
+
+// Near-white: any hue, saturation 0-60, value 180-255.
+const cv::Scalar WHITE_LOW(0, 0, 180);
+const cv::Scalar WHITE_HIGH(180, 60, 255);
+// A hairline stroke blurred into its dark outline stays grey, never white; grey that joins
+// white ink is kept, grey alone (a pale stone, a dusky sky) is not.
+const cv::Scalar GREY_LOW(0, 0, 125);
+const cv::Scalar GREY_HIGH(180, 90, 255);
+// Brightness curvature (second derivative, 3x3 Sobel on the smoothed value channel) above which
+// a grey pixel lies in a valley.
+constexpr float VALLEY_CURVATURE = 12.0F;
+constexpr double VALLEY_SMOOTHING = 1.5;
+
+}  // namespace
+
+cv::Mat white_mask(const cv::Mat& crop) { return white_masks(crop).white; }
+
+WhiteMasks white_masks(const cv::Mat& crop) {
+  cv::Mat scaled;
+  cv::resize(crop, scaled, cv::Size(), FIGURE_SCALE, FIGURE_SCALE, cv::INTER_CUBIC);
+  cv::Mat hsv;
+  cv::cvtColor(scaled, hsv, cv::COLOR_BGR2HSV);
+  cv::Mat white;
+  cv::inRange(hsv, WHITE_LOW, WHITE_HIGH, white);
+  cv::Mat grey;
+  cv::inRange(hsv, GREY_LOW, GREY_HIGH, grey);
+  // Grey in a valley of brightness (darker than both sides: the gap between two neighbours,
+  // blurred over) is no stroke; grey on a ridge (a hairline) or beside white is.
+  cv::Mat value;
+  cv::extractChannel(hsv, value, 2);
+  cv::Mat smooth;
+  cv::GaussianBlur(value, smooth, {0, 0}, VALLEY_SMOOTHING);
+  smooth.convertTo(smooth, CV_32F);
+  cv::Mat dxx;
+  cv::Mat dyy;
+  cv::Mat dxy;
+  cv::Sobel(smooth, dxx, CV_32F, 2, 0, 3);
+  cv::Sobel(smooth, dyy, CV_32F, 0, 2, 3);
+  cv::Sobel(smooth, dxy, CV_32F, 1, 1, 3);
+  for (int y = 0; y < grey.rows; ++y) {
+    uchar* g = grey.ptr<uchar>(y);
+    const uchar* w = white.ptr<uchar>(y);
+    const float* xx = dxx.ptr<float>(y);
+    const float* yy = dyy.ptr<float>(y);
+    const float* xy = dxy.ptr<float>(y);
+    for (int x = 0; x < grey.cols; ++x) {
+      if (g[x] == 0 || w[x] != 0) continue;
+      const float half_trace = 0.5F * (xx[x] + yy[x]);
+      const float half_gap = 0.5F * (xx[x] - yy[x]);
+      const float largest = half_trace + std::sqrt(half_gap * half_gap + xy[x] * xy[x]);
+      if (largest > VALLEY_CURVATURE) g[x] = 0;
+    }
+  }
+  cv::Mat labels;
+  const int count = cv::connectedComponents(grey, labels, 8, CV_32S);
+  std::vector<uchar> joins_white(static_cast<std::size_t>(count), 0);
+  for (int y = 0; y < white.rows; ++y) {
+    const uchar* w = white.ptr<uchar>(y);
+    const int* l = labels.ptr<int>(y);
+    for (int x = 0; x < white.cols; ++x) {
+      if (w[x] != 0) joins_white[static_cast<std::size_t>(l[x])] = 1;
+    }
+  }
+  joins_white[0] = 0;
+  cv::Mat kept(grey.size(), CV_8UC1);
+  for (int y = 0; y < grey.rows; ++y) {
+    uchar* k = kept.ptr<uchar>(y);
+    const int* l = labels.ptr<int>(y);
+    for (int x = 0; x < grey.cols; ++x) {
+      k[x] = joins_white[static_cast<std::size_t>(l[x])] ? 255 : 0;
+    }
+  }
+  return {white, kept};
+}
+
+cv::Mat clean_mask(const cv::Mat& mask, double min_area, double min_height_share) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  const double min_height = min_height_share * static_cast<double>(mask.rows);
+  cv::Mat kept = cv::Mat::zeros(mask.size(), CV_8UC1);
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    if (cv::contourArea(contours[i]) > min_area &&
+        static_cast<double>(cv::boundingRect(contours[i]).height) >= min_height) {
+      cv::drawContours(kept, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
+    }
+  }
+  // The filled outlines also cover the holes inside the digits; only the mask's own pixels
+  // may survive, or Tesseract reads a filled 8 as 3 and 0 as 6.
+  cv::Mat cleaned;
+  cv::bitwise_and(kept, mask, cleaned);
+  return cleaned;
+}
+
+}  // namespace ravelin
