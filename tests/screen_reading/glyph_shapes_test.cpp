@@ -81,6 +81,36 @@ TEST(DigitGlyphs, ShapesThatAreNoDigitsAreLeftOut) {
   }
 }
 
+TEST(DigitGlyphs, BrokenOffPartsJoinTheirDigitAndSpecksMakeNone) {
+  // Three digit-sized blocks on one line, and beside them pieces of a fourth shape.
+  struct Case {
+    const char* what;
+    std::vector<cv::Rect> pieces;
+    std::size_t glyphs;
+  };
+  const Case cases[] = {
+      {"a 5 broken at its thin join: a short bar over its bowl",
+       {{130, 10, 26, 8}, {130, 26, 26, 24}},
+       4},
+      {"a speck above a comma", {{131, 26, 6, 6}, {130, 38, 8, 16}}, 3},
+      {"a speck above the line", {{130, 0, 26, 6}}, 3},
+  };
+  for (const auto& c : cases) {
+    cv::Mat mask = cv::Mat::zeros(80, 200, CV_8UC1);
+    for (int x : {10, 50, 90}) {
+      cv::rectangle(mask, cv::Rect(x, 10, 26, 40), cv::Scalar(255), cv::FILLED);
+    }
+    for (const cv::Rect& piece : c.pieces) {
+      cv::rectangle(mask, piece, cv::Scalar(255), cv::FILLED);
+    }
+    const auto glyphs = digit_glyphs(mask, 26);
+    ASSERT_EQ(glyphs.size(), c.glyphs) << c.what;
+    if (c.glyphs == 4) {
+      EXPECT_EQ(glyphs[3].box, cv::Rect(130, 10, 26, 40)) << c.what;
+    }
+  }
+}
+
 TEST(DigitGlyphs, HolesOfRenderedDigits) {
   TextPainter painter;
   struct Case {

@@ -1,5 +1,6 @@
-// The loot reader over a fixed sample of the bench's corpus: in every face, previews that
-// today's reader got wrong (chosen by engine_read_accuracy --hardest), each read exactly.
+// The loot reader over a fixed sample of the bench's corpus: in every face (the held-out one
+// too), previews that today's reader got wrong (chosen by engine_read_accuracy --hardest), each
+// read exactly.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,8 +17,9 @@ void PrintTo(const Loot& loot, std::ostream* out);
 namespace {
 
 TEST(LootAccuracy, HardPreviewsOfEveryFaceAreReadExactly) {
-  const int sample[] = {14,  567, 980, 1638, 568, 1947, 1,   8,   44,  121,  142, 163, 171, 199,
-                        381, 493, 158, 256,  270, 284,  572, 586, 936, 1916, 20,  90,  97,  132};
+  const int sample[] = {832, 1552, 0,   8,   1145, 1305, 1321, 1425, 98, 250, 290,
+                        346, 35,   307, 611, 715,  12,   20,   28,   36, 5,   13,
+                        21,  29,   86,  134, 166,  262,  15,   39,   47, 63};
   TesseractOcr ocr;
   std::vector<int> faces_seen(testing::loot_faces().size(), 0);
   for (int index : sample) {

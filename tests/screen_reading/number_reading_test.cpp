@@ -189,15 +189,20 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
       {"577,413", {"77413", "577413"}, 577413, 2},
       // A 5 seen as 9 in every read: the glyph has no counter, the classifier says 5.
       {"53,685", {"93685", "93685", "9", "9"}, 53685, 4},
-      // A 7 seen as 1 throughout (alone at two sizes too): nothing outvotes the OCR, so nothing
-      // is claimed.
-      {"792", {"192", "192", "1", "1"}, 0, 4},
+      // A 7 seen as 1 throughout (alone at two sizes too), in the white mask and then in the
+      // one with the grey: nothing outvotes the OCR, so nothing is claimed.
+      {"792", {"192", "192", "1", "1", "192", "192", "1", "1"}, 0, 8},
       // Alone at half size the OCR sees the 7 the classifier named.
       {"792", {"192", "192", "1", "7"}, 792, 4},
-      // Digits that the OCR invents or loses in every read: unreadable, never a guess.
-      {"4,096", {"40096", "496"}, 0, 2},
-      // More glyphs in doubt than are read one by one.
-      {"123,456", {"999999", "999999"}, 0, 2},
+      // One digit invented: laid against the glyphs, the others agree with the classifier.
+      {"4,096", {"40096"}, 4096, 1},
+      // One digit lost: the glyph it leaves open is read alone.
+      {"4,096", {"496", "496", "0"}, 4096, 3},
+      // Two digits that the OCR invents or loses in every read of both masks: unreadable,
+      // never a guess.
+      {"4,096", {"400996", "46", "400996", "46"}, 0, 4},
+      // More glyphs in doubt than are read one by one, in both masks.
+      {"123,456", {"999999", "999999", "999999", "999999"}, 0, 4},
   };
   std::uint32_t seed = 70;
   for (const auto& c : cases) {
@@ -205,6 +210,52 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
     for (const auto& answer : c.answers) ocr.push(answer);
     EXPECT_EQ(read_checked_number(gold_crop(c.drawn, seed++), ocr), c.value) << c.drawn;
     EXPECT_EQ(ocr.calls(), c.reads) << c.drawn;
+  }
+}
+
+// The box around the white ink of a crop, in the crop's pixels.
+cv::Rect ink_of(const cv::Mat& crop) {
+  cv::Mat white;
+  cv::inRange(crop, cv::Scalar::all(200), cv::Scalar::all(255), white);
+  return cv::boundingRect(white);
+}
+
+TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure) {
+  struct Case {
+    const char* what;
+    std::string drawn;
+    // Where a white shape with an outline goes, against the ink's box: its left edge that many
+    // ink heights after the ink's right edge, and its size in ink heights.
+    double after;
+    double width;
+    double height;
+    bool filled;
+    std::vector<std::string> answers;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"the upper half of a digit that lost its lower half",
+       "53 685",
+       0.15,
+       0.4,
+       0.55,
+       true,
+       {"53685", "53685", "53685", "53685"},
+       0},
+      {"a pale ring far beyond the figure", "29", 2.5, 0.6, 1.0, false, {"29", "29", "0", "0"}, 29},
+  };
+  std::uint32_t seed = 40;
+  for (const auto& c : cases) {
+    cv::Mat crop = gold_crop(c.drawn, seed++);
+    const cv::Rect ink = ink_of(crop);
+    const cv::Rect shape(ink.x + ink.width + static_cast<int>(c.after * ink.height), ink.y,
+                         static_cast<int>(c.width * ink.height),
+                         static_cast<int>(c.height * ink.height));
+    cv::rectangle(crop, shape, cv::Scalar(25, 20, 15), 3);
+    cv::rectangle(crop, shape, cv::Scalar::all(255), c.filled ? cv::FILLED : 2);
+    ScriptedOcr ocr;
+    for (const auto& answer : c.answers) ocr.push(answer);
+    EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
 }
 
