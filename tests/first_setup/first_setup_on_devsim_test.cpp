@@ -38,8 +38,11 @@ using ravelin::testing::TempFolder;
 
 constexpr double SPEED = 4.0;
 constexpr const char* UNIT_FOLDERS[] = {"askerler", "kahramanlar", "buyuler"};
+// Places on the game's screen as drawn at 1600x900; the game scales its whole layout.
+constexpr double DESIGN_WIDTH = 1600, DESIGN_HEIGHT = 900;
 // Four drop points away from the red no-drop area in the middle of the field.
-const std::vector<cv::Point> DROP_POINTS = {{250, 420}, {320, 300}, {1350, 420}, {1280, 300}};
+const std::vector<cv::Point> DESIGN_DROP_POINTS = {
+    {250, 420}, {320, 300}, {1350, 420}, {1280, 300}};
 
 std::string point_list(const std::vector<cv::Point>& points) {
   std::string text;
@@ -50,9 +53,13 @@ std::string point_list(const std::vector<cv::Point>& points) {
   return text;
 }
 
-class FirstSetupTest : public ::testing::Test {
+// The display's size: the user cuts every template on the device's own screen.
+class FirstSetupTest : public ::testing::TestWithParam<cv::Size> {
  protected:
-  FirstSetupTest() : game_(RAVELIN_DEVSIM_PATH, SPEED, folder_.path() / "eyes") {
+  FirstSetupTest()
+      : game_(RAVELIN_DEVSIM_PATH, SPEED, folder_.path() / "eyes", GetParam().width,
+              GetParam().height) {
+    for (const cv::Point p : DESIGN_DROP_POINTS) drop_points_.push_back(on_screen(p.x, p.y));
     std::filesystem::create_directories(program());
     std::ofstream(program() / "config_adb.json") << nlohmann::json{
         {"serial", game_.devsim().serial()},
@@ -64,6 +71,10 @@ class FirstSetupTest : public ::testing::Test {
   }
 
   std::filesystem::path program() const { return folder_.path() / "program"; }
+  static cv::Point on_screen(double x, double y) {
+    return {static_cast<int>(std::lround(x * GetParam().width / DESIGN_WIDTH)),
+            static_cast<int>(std::lround(y * GetParam().height / DESIGN_HEIGHT))};
+  }
   // What the user sees, as devsim draws it: its exported pictures.
   std::filesystem::path seen(const std::string& name, const std::string& subfolder = "") const {
     return folder_.path() / "eyes" / "images_adb" / subfolder / (name + ".png");
@@ -132,7 +143,7 @@ class FirstSetupTest : public ::testing::Test {
     tap(cv::Point(rect->x + rect->width / 2, rect->y + rect->height / 2));
   }
   void drop_troops(int count) {
-    for (int i = 0; i < count; ++i) tap(DROP_POINTS[static_cast<std::size_t>(i) % 4]);
+    for (int i = 0; i < count; ++i) tap(drop_points_[static_cast<std::size_t>(i) % 4]);
   }
 
   bool screen_reached(const std::string& screen) {
@@ -147,10 +158,12 @@ class FirstSetupTest : public ::testing::Test {
     constexpr int LIST_LEFT = 470, LIST_TOP = 190, LIST_HEIGHT = 640, ROW = 80;
     for (int page = 0; page < 5; ++page) {
       for (int y = LIST_TOP + ROW / 2; y < LIST_TOP + LIST_HEIGHT; y += ROW) {
-        tap(cv::Point(LIST_LEFT + 200, y));
+        tap(on_screen(LIST_LEFT + 200, y));
         if (screen_reached("wall_selected")) return true;
       }
-      bridge_->shell("input swipe 960 700 960 400 300");
+      const cv::Point from = on_screen(960, 700), to = on_screen(960, 400);
+      bridge_->shell("input swipe " + std::to_string(from.x) + " " + std::to_string(from.y) + " " +
+                     std::to_string(to.x) + " " + std::to_string(to.y) + " 300");
     }
     return false;
   }
@@ -162,11 +175,12 @@ class FirstSetupTest : public ::testing::Test {
   TempFolder folder_;
   GameOnDevsim game_;
   std::unique_ptr<AdbBridge> bridge_;
+  std::vector<cv::Point> drop_points_;
   std::vector<Cut> cut_;
   bool lost_ = false;
 };
 
-TEST_F(FirstSetupTest, TheToolsFilesAlonePlayTwoBattlesWithTheRecordedDropPoints) {
+TEST_P(FirstSetupTest, TheToolsFilesAlonePlayTwoBattlesWithTheRecordedDropPoints) {
   // The wall upgrade's buttons: from home through the upgrade list to a paid wall.
   cut("saldir_ana");
   tap(cut("guclendir"));
@@ -213,7 +227,7 @@ TEST_F(FirstSetupTest, TheToolsFilesAlonePlayTwoBattlesWithTheRecordedDropPoints
     EXPECT_EQ(cv::norm(mine, game, cv::NORM_INF), 0.0) << c.name;
   }
 
-  const ProcessResult points = tool({"points", "deploy_points", "--set", point_list(DROP_POINTS)});
+  const ProcessResult points = tool({"points", "deploy_points", "--set", point_list(drop_points_)});
   ASSERT_EQ(points.exit_code, 0) << points.out << points.err;
   const ProcessResult check = tool({"check"});
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
@@ -266,16 +280,23 @@ TEST_F(FirstSetupTest, TheToolsFilesAlonePlayTwoBattlesWithTheRecordedDropPoints
   for (std::size_t i = drops_by_hand; i < drops.size(); ++i) {
     if (drops[i].at("kind") != "troop") continue;
     const cv::Point at(drops[i].at("x").get<int>(), drops[i].at("y").get<int>());
-    const auto near = std::find_if(DROP_POINTS.begin(), DROP_POINTS.end(), [&](cv::Point p) {
+    const auto near = std::find_if(drop_points_.begin(), drop_points_.end(), [&](cv::Point p) {
       return std::abs(at.x - p.x) <= 5 && std::abs(at.y - p.y) <= 5;
     });
-    EXPECT_NE(near, DROP_POINTS.end()) << drops[i].dump();
-    if (near != DROP_POINTS.end())
-      used.insert(static_cast<std::size_t>(near - DROP_POINTS.begin()));
+    EXPECT_NE(near, drop_points_.end()) << drops[i].dump();
+    if (near != drop_points_.end())
+      used.insert(static_cast<std::size_t>(near - drop_points_.begin()));
   }
-  EXPECT_EQ(used.size(), DROP_POINTS.size());
+  EXPECT_EQ(used.size(), drop_points_.size());
   if (HasFailure() || std::getenv("RAVELIN_SHOW_LOG") != nullptr) std::cout << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, FirstSetupTest,
+                         ::testing::Values(cv::Size(1600, 900), cv::Size(1280, 720)),
+                         [](const ::testing::TestParamInfo<cv::Size>& display) {
+                           return std::to_string(display.param.width) + "x" +
+                                  std::to_string(display.param.height);
+                         });
 
 }  // namespace
 }  // namespace ravelin::capture

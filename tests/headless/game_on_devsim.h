@@ -15,18 +15,21 @@ namespace ravelin::testing {
 class GameOnDevsim {
  public:
   // Battles last an hour of game time unless the client ends them; throws when the templates
-  // cannot be exported.
+  // cannot be exported. The templates are cut at the display's size.
   GameOnDevsim(const std::string& devsim_executable, double speed,
-               const std::filesystem::path& program_folder)
+               const std::filesystem::path& program_folder, int width = 1600, int height = 900)
       : server_(std::make_unique<PrivateAdbServer>(/*scan_emulator_ports=*/false)) {
     DevsimSettings settings;
     settings.adb_port = free_even_port();
+    settings.width = width;
+    settings.height = height;
     settings.app = "game";
     settings.extra_args = {"--speed",   std::to_string(speed), "--app-option",
                            "running=1", "--app-option",        "battle-time=3600"};
     devsim_ = std::make_unique<DevsimProcess>(devsim_executable, settings);
     const ProcessResult exported =
-        run_process({devsim_executable, "export-templates", program_folder.string()},
+        run_process({devsim_executable, "export-templates", program_folder.string(), "--size",
+                     std::to_string(width) + "x" + std::to_string(height)},
                     RunOptions().within(std::chrono::seconds(120)));
     if (exported.exit_code != 0) {
       throw std::runtime_error("export-templates failed: " + exported.out + exported.err);
