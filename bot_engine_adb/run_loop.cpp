@@ -7,6 +7,7 @@
 #include "bot_engine_adb/ravelin_adb.h"
 #include "bot_engine_adb/screen/text.h"
 #include "platform/error_message.h"
+#include "platform/freed_memory.h"
 
 namespace ravelin {
 namespace {
@@ -52,8 +53,13 @@ void RavelinAdb::run_with(const RunLoopSteps& steps) {
       }
       const std::int64_t battles = battle_count;
       walls_added_ = 0;
-      if (won && wall_upgrade_enabled && battles > 0 && battles % wall_upgrade_interval == 0)
+      // Text reading leaves tens of megabytes freed on the heap: back to the system before the
+      // walls read a whole screen, and after.
+      platform::return_freed_memory();
+      if (won && wall_upgrade_enabled && battles > 0 && battles % wall_upgrade_interval == 0) {
         steps.upgrade_walls();
+        platform::return_freed_memory();
+      }
       if (won) _hand_on_battle();
       const std::int64_t seconds = random_->uniform_int(1, 3);
       log("⏳ " + std::to_string(seconds) + " saniye bekleniyor...");
