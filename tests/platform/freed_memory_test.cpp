@@ -22,10 +22,27 @@ long resident_bytes() {
   return resident * 4096;
 }
 
-TEST(FreedMemory, TheHeapsFreedBlocksLeaveTheResidentSize) {
-#if !defined(__GLIBC__)
-  GTEST_SKIP() << "only glibc's heap is trimmed";
+// Under the sanitizers their own allocator stands in for glibc's heap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZER_ALLOCATOR = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZER_ALLOCATOR = true;
 #else
+constexpr bool SANITIZER_ALLOCATOR = false;
+#endif
+#else
+constexpr bool SANITIZER_ALLOCATOR = false;
+#endif
+
+#if defined(__GLIBC__)
+constexpr bool GLIBC_HEAP = !SANITIZER_ALLOCATOR;
+#else
+constexpr bool GLIBC_HEAP = false;
+#endif
+
+TEST(FreedMemory, TheHeapsFreedBlocksLeaveTheResidentSize) {
+  if (!GLIBC_HEAP) GTEST_SKIP() << "only glibc's own heap is trimmed";
   if (resident_bytes() == 0) GTEST_SKIP() << "no /proc here";
   // Blocks below the size that glibc maps on their own, written so that they are resident, and
   // one kept after them so that the freed ones lie below the heap's top.
@@ -41,7 +58,6 @@ TEST(FreedMemory, TheHeapsFreedBlocksLeaveTheResidentSize) {
   return_freed_memory();
   EXPECT_LT(resident_bytes(), before - 20 * MIB);
   EXPECT_EQ(kept[0], static_cast<char>(639));  // the block in use is left as it was
-#endif
 }
 
 }  // namespace
