@@ -70,6 +70,27 @@ TEST(UnitCount, ASecondWiderBandOnlyWhenTheFirstGivesLessThanTwo) {
   }
 }
 
+TEST(UnitCount, TheOcrsCountStandsOnlyWhereTheGlyphsBearItOut) {
+  struct Case {
+    std::vector<std::string> answers;  // the OCR's, first band then second
+    std::int64_t count;
+  };
+  const Case cases[] = {
+      {{"12"}, 12},
+      // A digit misread: the classifier names the glyph otherwise.
+      {{"72"}, 0},
+      // A digit invented or lost: not one digit per glyph.
+      {{"112"}, 0},
+      {{"2"}, 0},
+  };
+  const cv::Mat frame = card_bar("x12");
+  for (const auto& c : cases) {
+    ScriptedOcr ocr;
+    for (const auto& answer : c.answers) ocr.push(answer);
+    EXPECT_EQ(read_unit_count(frame, CARD_CENTRE, CARD, ocr), c.count) << c.answers[0];
+  }
+}
+
 TEST(UnitCount, ABandCutToNothingReadsZeroWithoutOcr) {
   ScriptedOcr ocr;
   ocr.push("9");
