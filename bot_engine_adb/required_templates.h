@@ -32,6 +32,9 @@ struct NeededTemplate {
   const char* name;
   double threshold;  // the score at which the step counts it as found
   GameScreen screen;
+  // The template the same step looks for in its place: the same button under another label,
+  // never shown together with this one.
+  const char* shown_instead = nullptr;
 };
 
 namespace needed {
@@ -43,8 +46,9 @@ inline constexpr NeededTemplate ESLESME_BUL{"eslesme_bul", DEFAULT_BUTTON_THRESH
 inline constexpr NeededTemplate SALDIR_RAKIP{"saldir_rakip", DEFAULT_BUTTON_THRESHOLD,
                                              GameScreen::army};
 inline constexpr NeededTemplate ILERI{"ileri", 0.65, GameScreen::opponent_preview};
-inline constexpr NeededTemplate SAVASI_BITIR{"savasi_bitir", 0.55, GameScreen::battle};
-inline constexpr NeededTemplate TESLIM_OL{"teslim_ol", 0.62, GameScreen::battle};
+// One button: "give up" from the first drop until a star is won, "end battle" otherwise.
+inline constexpr NeededTemplate SAVASI_BITIR{"savasi_bitir", 0.55, GameScreen::battle, "teslim_ol"};
+inline constexpr NeededTemplate TESLIM_OL{"teslim_ol", 0.62, GameScreen::battle, "savasi_bitir"};
 inline constexpr NeededTemplate TAMAM_ONAY{"tamam_onay", DEFAULT_BUTTON_THRESHOLD,
                                            GameScreen::end_confirm};
 inline constexpr NeededTemplate TAMAM{"tamam", DEFAULT_BUTTON_THRESHOLD, GameScreen::result};

@@ -30,7 +30,8 @@ std::string command_for(const NeededItem& item) {
 std::vector<NeededItem> needed_items(const std::filesystem::path& program_folder) {
   std::vector<NeededItem> items;
   for (const NeededTemplate& button : needed_button_templates())
-    items.push_back({button.name, "", button.threshold, button.screen});
+    items.push_back({button.name, "", button.threshold, button.screen,
+                     button.shown_instead ? button.shown_instead : ""});
 
   settings::UnitListings listings{list_available_troops(program_folder),
                                   list_available_heroes(program_folder),
@@ -45,7 +46,7 @@ std::vector<NeededItem> needed_items(const std::filesystem::path& program_folder
   }
   auto add_cards = [&](const std::vector<std::string>& names, const char* subfolder) {
     for (const std::string& name : names)
-      items.push_back({name, subfolder, CARD_THRESHOLD, GameScreen::battle});
+      items.push_back({name, subfolder, CARD_THRESHOLD, GameScreen::battle, ""});
   };
   add_cards(listings.troops, "askerler");
   add_cards(listings.heroes, "kahramanlar");
@@ -85,8 +86,12 @@ std::vector<ItemReport> report_items(const std::filesystem::path& program_folder
 
 CheckText check_text(const std::vector<ItemReport>& reports, cv::Size frame_size) {
   std::set<GameScreen> current;
-  for (const ItemReport& r : reports)
-    if (r.state == ItemState::found) current.insert(r.item.screen);
+  std::set<std::string> found;
+  for (const ItemReport& r : reports) {
+    if (r.state != ItemState::found) continue;
+    current.insert(r.item.screen);
+    found.insert(r.item.name);
+  }
 
   CheckText text;
   for (const ItemReport& r : reports) {
@@ -113,6 +118,11 @@ CheckText check_text(const std::vector<ItemReport>& reports, cv::Size frame_size
         if (frame_size.empty()) {
           text.lines.push_back(fmt::format("✅ {}: var ({}x{}), ekranla karşılaştırılamadı", name,
                                            r.template_size.width, r.template_size.height));
+        } else if (found.count(r.item.shown_instead) != 0) {
+          text.lines.push_back(fmt::format(
+              "➖ {}: var, bu ekranda yerine {} görünüyor (en iyi skor {:.2f}, eşik {:.2f}; "
+              "aynı düğme, öbür yazısıyla aranır)",
+              name, r.item.shown_instead, r.score, r.item.threshold));
         } else if (current.count(r.item.screen) != 0) {
           text.ok = false;
           text.lines.push_back(fmt::format(

@@ -17,6 +17,7 @@ struct NeededItem {
   std::string subfolder;  // empty for a button template
   double threshold = 0;
   GameScreen screen = GameScreen::home;
+  std::string shown_instead;  // the button's other label, when it has one
 };
 
 // The buttons in the table's order, then the selected troops, heroes and spells. When the
@@ -45,7 +46,8 @@ struct CheckText {
 };
 
 // The list as text. A screen counts as the current one when one of its templates is found on
-// the frame; a template of that screen that is not found then fails.
+// the frame; a template of that screen that is not found then fails, unless the other label
+// of its button is found in its place.
 CheckText check_text(const std::vector<ItemReport>& reports, cv::Size frame_size);
 
 }  // namespace ravelin::capture

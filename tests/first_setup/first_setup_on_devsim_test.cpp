@@ -212,7 +212,14 @@ TEST_P(FirstSetupTest, TheToolsFilesAlonePlayTwoBattlesWithTheRecordedDropPoints
   drop_troops(36);
   tap(troop_cards[1]);
   drop_troops(8);
-  tap(cut("savasi_bitir"));
+  const auto end_button = cut("savasi_bitir");
+  // The check on this screen takes the label not shown for the other one of the same button.
+  const ProcessResult in_battle = tool({"check"});
+  EXPECT_NE(in_battle.out.find("➖ teslim_ol: var, bu ekranda yerine savasi_bitir görünüyor"),
+            std::string::npos)
+      << in_battle.out;
+  EXPECT_EQ(in_battle.out.find("❌ teslim_ol"), std::string::npos) << in_battle.out;
+  tap(end_button);
   tap(cut("tamam_onay"));
   tap(cut("tamam"));
   tap(cut("eve_don"));
