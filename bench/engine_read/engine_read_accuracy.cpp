@@ -5,12 +5,14 @@
 // face is one nothing in the reader was tuned on.
 //
 //   engine_read_accuracy [COUNT] [--write DIR] [--hardest N] [--tuned-only] [--engine-only]
+//                        [--only INDEX]
 //     COUNT          previews, faces taking turns (default 300 per face)
 //     --write        also writes the previews as PNG with truth.txt
 //     --hardest      lists N previews of each face that the engine reads right, today's misses
 //                    first, for the accuracy test's fixed sample
 //     --tuned-only   leaves the held-out face out, for rounds of tuning: nothing of it is seen
 //     --engine-only  leaves today's reader out (its columns stay empty), for quicker rounds
+//     --only         reads the one preview of that index (of a tuned face), to follow a misread
 // The held-out face's misreads are listed only with --show-held-out, so that tuning never
 // looks at them.
 // Exits 1 when any face's all-three-exact share is below 99.5 %.
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   bool tuned_only = false;
   bool engine_only = false;
   bool show_held_out = false;
+  int only = -1;
   std::string write_to;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -94,6 +97,8 @@ int main(int argc, char** argv) {
       show_held_out = true;
     } else if (arg == "--write" && i + 1 < argc) {
       write_to = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = std::stoi(argv[++i]);
     } else if (arg == "--hardest" && i + 1 < argc) {
       hardest = std::stoi(argv[++i]);
     } else {
@@ -113,7 +118,11 @@ int main(int argc, char** argv) {
   // the accuracy test.
   std::vector<std::vector<std::pair<int, int>>> hard(faces.size());
   int drawn = 0;
-  for (int index = 0; index < count; ++index) {
+  if (only >= 0 && faces[static_cast<std::size_t>(only) % faces.size()].held_out) {
+    fmt::print(stderr, "preview {} is of the held-out face\n", only);
+    return 2;
+  }
+  for (int index = only >= 0 ? only : 0; index < (only >= 0 ? only + 1 : count); ++index) {
     // One preview at a time: the whole corpus at once would take gigabytes.
     if (tuned_only && faces[static_cast<std::size_t>(index) % faces.size()].held_out) continue;
     const LootPreview preview = testing::loot_preview(index);

@@ -104,6 +104,16 @@ std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_s
 
 namespace {
 
+// Every figure starts a margin inside its box, so a shape that the box's left side cuts through
+// is something of the ground (a pale post or wall beside the box): never a digit, though it
+// would read as a leading 1.
+bool cut_by_left_side(const cv::Rect& shape) { return shape.x <= 0; }
+
+std::vector<GlyphShape> clear_of_left_side(std::vector<GlyphShape> glyphs) {
+  std::erase_if(glyphs, [](const GlyphShape& glyph) { return cut_by_left_side(glyph.box); });
+  return glyphs;
+}
+
 // The glyphs of the figure that starts with the first: a glyph far beyond the one before it is
 // something else in the box (a pale object of the ground), and so is everything after it.
 std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
@@ -152,7 +162,7 @@ bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) 
     const bool near = box.x + box.width >= glyphs.front().box.x - height &&
                       box.x <= glyphs.back().box.x + glyphs.back().box.width + height;
     if (box.height < LEFT_OUT_HEIGHT * height || box.width < LEFT_OUT_WIDTH * width ||
-        box.y > middle || !near) {
+        box.y > middle || !near || cut_by_left_side(box)) {
       continue;
     }
     const bool in_glyph = std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& glyph) {
@@ -247,9 +257,9 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   const int min_height =
       static_cast<int>(LOOT_MIN_HEIGHT_SHARE * static_cast<double>(masks.white.rows));
   const std::vector<GlyphShape> white =
-      one_figure(digit_glyphs(clean_mask(masks.white), min_height));
+      one_figure(clear_of_left_side(digit_glyphs(clean_mask(masks.white), min_height)));
   const std::vector<GlyphShape> grey =
-      one_figure(digit_glyphs(clean_mask(masks.with_grey), min_height));
+      one_figure(clear_of_left_side(digit_glyphs(clean_mask(masks.with_grey), min_height)));
   // Where the grey finds a digit between two that the white has, only the grey can be right.
   // A glyph only the grey finds beyond the white's ends is a digit the white lost or a pale
   // speck of the ground: the grey is read first, the white when the grey is in doubt. Otherwise

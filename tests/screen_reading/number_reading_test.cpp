@@ -225,7 +225,8 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
     const char* what;
     std::string drawn;
     // Where a white shape with an outline goes, against the ink's box: its left edge that many
-    // ink heights after the ink's right edge, and its size in ink heights.
+    // ink heights after the ink's right edge (or at the crop's left side when negative), and
+    // its size in ink heights.
     double after;
     double width;
     double height;
@@ -243,13 +244,22 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
        {"53685", "53685", "53685", "53685"},
        0},
       {"a pale ring far beyond the figure", "29", 2.5, 0.6, 1.0, false, {"29", "29", "0", "0"}, 29},
+      // Seen as a leading 1 by the classifier and by the row of glyphs, never by the whole crop.
+      {"a pale post that the box's left side cuts through",
+       "86",
+       -1,
+       0.3,
+       1.2,
+       true,
+       {"86", "186", "86", "186"},
+       86},
   };
   std::uint32_t seed = 40;
   for (const auto& c : cases) {
     cv::Mat crop = gold_crop(c.drawn, seed++);
     const cv::Rect ink = ink_of(crop);
-    const cv::Rect shape(ink.x + ink.width + static_cast<int>(c.after * ink.height), ink.y,
-                         static_cast<int>(c.width * ink.height),
+    const int left = c.after < 0 ? 0 : ink.x + ink.width + static_cast<int>(c.after * ink.height);
+    const cv::Rect shape(left, ink.y, static_cast<int>(c.width * ink.height),
                          static_cast<int>(c.height * ink.height));
     cv::rectangle(crop, shape, cv::Scalar(25, 20, 15), 3);
     cv::rectangle(crop, shape, cv::Scalar::all(255), c.filled ? cv::FILLED : 2);
