@@ -187,11 +187,27 @@ TEST_F(AdbConnectionTest, ConcurrentStreamsKeepTheirOwnFlowControl) {
   pair.peer.connect(8192);
   ASSERT_TRUE(pair.peer.receive());
   const std::uint32_t slow = open(pair.peer, 11, "exec:screencap");
-  const std::uint32_t fast = open(pair.peer, 12, "exec:screencap '-p'");
-  ASSERT_NE(slow, fast);
-
   std::string slow_data, fast_data;
   bool slow_waiting = false, fast_done = false;
+  // The slow stream may write its first WRTE before the device answers the second OPEN.
+  pair.peer.send({adb::A_OPEN, 12, 0, std::string("exec:screencap '-p'") + '\0'});
+  std::uint32_t fast = 0;
+  while (fast == 0) {
+    auto message = pair.peer.receive();
+    ASSERT_TRUE(message);
+    if (message->command == adb::A_WRTE && message->arg0 == slow) {
+      ASSERT_FALSE(slow_waiting) << "second WRTE on a stream without OKAY";
+      slow_waiting = true;
+      slow_data += message->payload;
+      continue;
+    }
+    ASSERT_EQ(adb::command_name(message->command), "OKAY");
+    ASSERT_EQ(message->arg1, 12u);
+    ASSERT_NE(message->arg0, 0u);
+    fast = message->arg0;
+  }
+  ASSERT_NE(slow, fast);
+
   // The slow stream's first WRTE stays unacknowledged until the fast one has finished.
   while (!fast_done) {
     auto message = pair.peer.receive();
