@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "capture_tool/crop_check.h"
 #include "gui_adb/settings/drop_points.h"
 #include "tests/headless/game_on_devsim.h"
+#include "tests/support/capture_tool_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using ravelin::testing::GameOnDevsim;
 using ravelin::testing::ProcessResult;
-using ravelin::testing::RunOptions;
 using ravelin::testing::TempFolder;
 
 class CaptureOnDevsimTest : public ::testing::Test {
@@ -39,11 +40,8 @@ class CaptureOnDevsimTest : public ::testing::Test {
   std::filesystem::path program() const { return folder_.path() / "program"; }
 
   ProcessResult tool(std::vector<std::string> args) {
-    args.insert(args.begin(), RAVELIN_CAPTURE_TOOL_PATH);
-    for (const std::string& option : {std::string("--folder"), program().string(),
-                                      std::string("--server"), game_.server_address()})
-      args.push_back(option);
-    return ravelin::testing::run_process(args, RunOptions().within(120s));
+    return ravelin::testing::run_capture_tool(RAVELIN_CAPTURE_TOOL_PATH, std::move(args), program(),
+                                              game_.server_address());
   }
 
   // The device's screen once it shows `templ` (the game takes a moment to reach home).

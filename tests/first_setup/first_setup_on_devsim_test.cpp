@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "bot_engine_adb/required_templates.h"
 #include "bot_engine_adb/template_catalogue.h"
 #include "tests/headless/game_on_devsim.h"
+#include "tests/support/capture_tool_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -84,11 +86,8 @@ class FirstSetupTest : public ::testing::TestWithParam<cv::Size> {
   }
 
   ProcessResult tool(std::vector<std::string> args) {
-    args.insert(args.begin(), RAVELIN_CAPTURE_TOOL_PATH);
-    for (const std::string& option : {std::string("--folder"), program().string(),
-                                      std::string("--server"), game_.server_address()})
-      args.push_back(option);
-    return ravelin::testing::run_process(args, RunOptions().within(120s));
+    return ravelin::testing::run_capture_tool(RAVELIN_CAPTURE_TOOL_PATH, std::move(args), program(),
+                                              game_.server_address());
   }
 
   // Where the picture sits once the screen shows it; none when it never does.
