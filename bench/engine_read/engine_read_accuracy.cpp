@@ -5,7 +5,7 @@
 // face is one nothing in the reader was tuned on.
 //
 //   engine_read_accuracy [COUNT] [--write DIR] [--hardest N] [--tuned-only] [--engine-only]
-//                        [--only INDEX]
+//                        [--only INDEX] [--face INDEX]
 //     COUNT          previews, faces taking turns (default 300 per face)
 //     --write        also writes the previews as PNG with truth.txt
 //     --hardest      lists N previews of each face that the engine reads right, today's misses
@@ -13,6 +13,7 @@
 //     --tuned-only   leaves the held-out face out, for rounds of tuning: nothing of it is seen
 //     --engine-only  leaves today's reader out (its columns stay empty), for quicker rounds
 //     --only         reads the one preview of that index (of a tuned face), to follow a misread
+//     --face         reads only the previews of that tuned face (its index in the face list)
 // The held-out face's misreads are listed only with --show-held-out, so that tuning never
 // looks at them.
 // Exits 1 when any face's all-three-exact share is below 99.5 %.
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   bool engine_only = false;
   bool show_held_out = false;
   int only = -1;
+  int face_only = -1;
   std::string write_to;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
       show_held_out = true;
     } else if (arg == "--write" && i + 1 < argc) {
       write_to = argv[++i];
+    } else if (arg == "--face" && i + 1 < argc) {
+      face_only = std::stoi(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
       only = std::stoi(argv[++i]);
     } else if (arg == "--hardest" && i + 1 < argc) {
@@ -122,9 +126,16 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "preview {} is of the held-out face\n", only);
     return 2;
   }
+  if (face_only >= 0 && (static_cast<std::size_t>(face_only) >= faces.size() ||
+                         faces[static_cast<std::size_t>(face_only)].held_out)) {
+    fmt::print(stderr, "face {} is not a tuned face\n", face_only);
+    return 2;
+  }
   for (int index = only >= 0 ? only : 0; index < (only >= 0 ? only + 1 : count); ++index) {
     // One preview at a time: the whole corpus at once would take gigabytes.
-    if (tuned_only && faces[static_cast<std::size_t>(index) % faces.size()].held_out) continue;
+    const std::size_t face = static_cast<std::size_t>(index) % faces.size();
+    if (tuned_only && faces[face].held_out) continue;
+    if (face_only >= 0 && face != static_cast<std::size_t>(face_only)) continue;
     const LootPreview preview = testing::loot_preview(index);
     ++drawn;
     if (!write_to.empty()) write_preview(preview, write_to, truth);

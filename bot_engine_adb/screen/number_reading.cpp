@@ -71,6 +71,15 @@ std::string aligned(const std::string& reading, const std::string& named) {
   return tied ? std::string() : best;
 }
 
+// Whether `longer`'s digits begin with `first`'s; a first read of 0 (nothing readable) begins
+// every figure.
+bool extends(std::int64_t longer, std::int64_t first) {
+  if (first == 0) return true;
+  const std::string whole = std::to_string(longer);
+  const std::string start = std::to_string(first);
+  return whole.size() > start.size() && whole.compare(0, start.size(), start) == 0;
+}
+
 std::string only_digits(const std::string& text) {
   std::string digits;
   for (char c : text) {
@@ -275,13 +284,15 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
 }
 
 std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr) {
-  std::int64_t value = read_checked_number(crop_ratio(frame, box), ocr);
-  if (value < WIDEN_BELOW) {
-    RatioBox wider = box;
-    wider.x1 = std::min(box.x1 + LOOT_WIDENING, 1.0);
-    value = std::max(value, read_checked_number(crop_ratio(frame, wider), ocr));
-  }
-  return value;
+  const std::int64_t value = read_checked_number(crop_ratio(frame, box), ocr);
+  if (value >= WIDEN_BELOW) return value;
+  RatioBox wider = box;
+  wider.x1 = std::min(box.x1 + LOOT_WIDENING, 1.0);
+  const std::int64_t widened = read_checked_number(crop_ratio(frame, wider), ocr);
+  if (widened <= value) return value;
+  // Only the box's right side moved: the wider read may add digits after those of the first
+  // (a figure that ran past the box), never change them. Two reads that disagree are no number.
+  return extends(widened, value) ? widened : 0;
 }
 
 const LootRegions& default_loot_regions() {

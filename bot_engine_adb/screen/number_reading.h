@@ -34,9 +34,10 @@ std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_s
 // A figure with a digit left in doubt is unreadable (0) rather than a wrong number.
 std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr);
 
-// The loot value in `box`, read by read_checked_number; a value
-// below 100 is read again with the box widened 0.03 to the right (at most to the frame's edge),
-// and the greater of the two is kept.
+// The loot value in `box`, read by read_checked_number; a value below 100 is read again with the
+// box widened 0.03 to the right (at most to the frame's edge). A greater second value replaces
+// the first only where it continues the first's digits (a figure cut off at the box's right
+// side); otherwise the two disagree and the value is 0.
 std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr);
 
 struct Loot {

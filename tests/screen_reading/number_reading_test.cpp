@@ -100,8 +100,18 @@ TEST(LootReading, AValueBelowOneHundredIsReadAgainInAWiderBox) {
     std::size_t reads;
   };
   const Case cases[] = {
-      {{"57", ""}, 57, 2},     {{"57", "12"}, 57, 2}, {{"57", "5712"}, 5712, 2}, {{"", "0"}, 0, 2},
-      {{"99", "100"}, 100, 2}, {{"100"}, 100, 1},     {{"4515407"}, 4515407, 1},
+      {{"57", ""}, 57, 2},
+      {{"57", "12"}, 57, 2},
+      {{"57", "5712"}, 5712, 2},
+      {{"", "0"}, 0, 2},
+      {{"", "45"}, 45, 2},
+      {{"7", "72"}, 72, 2},
+      // A greater value that does not continue the first's digits: the reads disagree.
+      {{"99", "100"}, 0, 2},
+      {{"57", "1257"}, 0, 2},
+      {{"57", "58"}, 0, 2},
+      {{"100"}, 100, 1},
+      {{"4515407"}, 4515407, 1},
   };
   const cv::Mat frame(900, 1600, CV_8UC3, cv::Scalar::all(0));
   for (const auto& c : cases) {
