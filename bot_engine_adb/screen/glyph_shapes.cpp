@@ -21,6 +21,14 @@ constexpr double DIGIT_PART_HEIGHT_SHARE = 0.5;
 constexpr double LINE_SLACK = 0.05;
 // Two pieces whose columns overlap this much of the narrower one belong to one glyph.
 constexpr double SAME_GLYPH_OVERLAP = 0.5;
+// A serif face's 5 or 7 can lose the hairline under its bar: the bar, flat, at least this share
+// of the width of the piece below it and no farther above it than this share of its height, is
+// still the top of that digit.
+constexpr double BAR_WIDTH_SHARE = 0.5;
+constexpr double BAR_FLATNESS = 1.5;
+constexpr double BAR_GAP_SHARE = 0.6;
+// A digit with its bar is no taller than this against the other digits of its line.
+constexpr double BAR_JOINED_HEIGHT = 1.15;
 // A hole smaller than this share of the glyph's box is a speck of noise, not a counter.
 constexpr double MIN_HOLE_AREA_SHARE = 0.025;
 // A 0's counter runs most of the glyph's height; a 6's or a 9's about half of it or less.
@@ -29,6 +37,15 @@ constexpr double ZERO_HOLE_HEIGHT = 0.45;
 constexpr double SIX_NINE_HOLE_CENTRE = 0.6;
 // A closed 4's counter sits in its upper part.
 constexpr double FOUR_HOLE_CENTRE = 0.7;
+// Between a 5's bar and its bowl (somewhere in this stretch of the glyph's height from its
+// top) the right side of the glyph (a share of its width) has rows without ink, this share of
+// the height at least; a 3's upper bowl keeps that side inked.
+constexpr double BELOW_BAR_TOP = 0.1;
+constexpr double BELOW_BAR_BOTTOM = 0.5;
+constexpr double RIGHT_SIDE = 0.45;
+constexpr double OPEN_RUN_SHARE = 0.06;
+// A row with this little ink there is blur or a stray pixel, not a stroke.
+constexpr int STRAY_INK = 1;
 // Thinner than any digit, a 1 included: a sliver of a shape cut off at the crop's edge.
 constexpr double MIN_GLYPH_ASPECT = 0.12;
 constexpr int PAGE_BORDER = 20;
@@ -120,6 +137,33 @@ void split_touching(const cv::Mat& pixels, cv::Rect box, int tallest, int min_he
   }
 }
 
+// Whether `shape` reaches the top or the bottom row of a mask `rows` high.
+bool reaches_edge(const cv::Rect& shape, int rows) {
+  return shape.y <= 0 || shape.y + shape.height >= rows;
+}
+
+// The height the digits are measured against: the tallest piece. Figures lie inside their box,
+// so where a piece at least `min_height` tall stays clear of the top and bottom rows, a taller
+// one that reaches them is the ground (a pale roof or wall behind the box) and sets no measure.
+int reference_height(const std::vector<Piece>& pieces, int rows, int min_height) {
+  int tallest = 0;
+  int tallest_clear = 0;
+  for (const Piece& piece : pieces) {
+    tallest = std::max(tallest, piece.box.height);
+    if (!reaches_edge(piece.box, rows)) tallest_clear = std::max(tallest_clear, piece.box.height);
+  }
+  return min_height > 0 && tallest_clear >= min_height ? tallest_clear : tallest;
+}
+
+// Whether `piece` is the flat bar of a digit standing over `below`, cut off from it.
+bool bar_over(const cv::Rect& piece, const cv::Rect& below) {
+  const int gap = below.y - (piece.y + piece.height);
+  return gap >= 0 && gap <= BAR_GAP_SHARE * below.height &&
+         piece.width >= BAR_FLATNESS * piece.height &&
+         piece.width >= BAR_WIDTH_SHARE * below.width &&
+         column_overlap(piece, below) >= SAME_GLYPH_OVERLAP * piece.width;
+}
+
 }  // namespace
 
 std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
@@ -137,8 +181,7 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   // Specks above or below the line of digits (noise dots, the ground's pale edges) are never
   // part of a glyph: joined to a digit they would stretch its box. A small piece within the
   // line may be the broken-off part of a digit (a serif face's 5 comes apart at its thin join).
-  int tallest_piece = 0;
-  for (const Piece& piece : pieces) tallest_piece = std::max(tallest_piece, piece.box.height);
+  const int tallest_piece = reference_height(pieces, mask.rows, min_height);
   int line_top = std::numeric_limits<int>::max();
   int line_bottom = 0;
   for (const Piece& piece : pieces) {
@@ -151,8 +194,20 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
     return piece.box.height < MIN_PIECE_HEIGHT_SHARE * tallest_piece;
   };
   const auto part_of_digit = [&](const Piece& piece) {
-    if (piece.box.y < line_top - slack || piece.box.y + piece.box.height > line_bottom + slack) {
-      return false;
+    if (piece.box.y + piece.box.height > line_bottom + slack) return false;
+    if (piece.box.y < line_top - slack) {
+      // Above the line only a bar that makes its digit no taller than the line's other digits.
+      return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& below) {
+        if (below.box.height < DIGIT_PART_HEIGHT_SHARE * tallest_piece ||
+            !bar_over(piece.box, below.box)) {
+          return false;
+        }
+        const int joined = below.box.y + below.box.height - piece.box.y;
+        return std::none_of(pieces.begin(), pieces.end(), [&](const Piece& other) {
+          return &other != &below && other.box.height >= MIN_GLYPH_HEIGHT_SHARE * tallest_piece &&
+                 joined > BAR_JOINED_HEIGHT * other.box.height;
+        });
+      });
     }
     return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& other) {
       return other.box.height >= DIGIT_PART_HEIGHT_SHARE * tallest_piece &&
@@ -179,8 +234,7 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
     }
     merged.push_back(std::move(piece));
   }
-  int tallest = 0;
-  for (const Piece& piece : merged) tallest = std::max(tallest, piece.box.height);
+  const int tallest = reference_height(merged, mask.rows, min_height);
 
   std::vector<GlyphShape> glyphs;
   for (const Piece& piece : merged) {
@@ -215,6 +269,20 @@ bool digit_fits(char digit, const GlyphShape& glyph) {
     default:
       return false;
   }
+}
+
+bool open_below_top_right(const GlyphShape& glyph) {
+  const cv::Mat& pixels = glyph.pixels;
+  const int left = static_cast<int>((1.0 - RIGHT_SIDE) * pixels.cols);
+  const int run_needed = std::max(2, static_cast<int>(std::lround(OPEN_RUN_SHARE * pixels.rows)));
+  int run = 0;
+  for (int y = static_cast<int>(BELOW_BAR_TOP * pixels.rows);
+       y < static_cast<int>(BELOW_BAR_BOTTOM * pixels.rows); ++y) {
+    const int ink = cv::countNonZero(pixels.row(y).colRange(left, pixels.cols));
+    run = ink <= STRAY_INK ? run + 1 : 0;
+    if (run >= run_needed) return true;
+  }
+  return false;
 }
 
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs) {

@@ -27,6 +27,10 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height = 0);
 // (a small counter closes up under blur); holes rule out the digits that have none or others.
 bool digit_fits(char digit, const GlyphShape& glyph);
 
+// Whether the glyph's right side is empty for a few rows between its top and its middle: a 5,
+// whose bar stands out alone above its bowl, never a 3, whose upper bowl keeps that side inked.
+bool open_below_top_right(const GlyphShape& glyph);
+
 // Whether `digits` (only '0'-'9') has one digit per glyph, each fitting its glyph.
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs);
 

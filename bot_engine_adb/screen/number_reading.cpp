@@ -29,6 +29,8 @@ constexpr double LEFT_OUT_TOP = 0.5;
 // No separator, not even a monospaced face's blank, leaves a gap this wide against a digit's
 // height between two digits of one figure.
 constexpr double FIGURE_GAP = 1.5;
+// A digit's top or foot lies this share of the line's height off the others' at most.
+constexpr double OFF_LINE = 0.3;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
 // that the OCR knows best.
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
@@ -138,6 +140,24 @@ std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
       break;
     }
   }
+  // The digits of a figure share their top and their foot; a shape after them that does not
+  // (a pale edge of the ground rising from below or hanging from above) ends the figure.
+  while (glyphs.size() >= 2) {
+    std::vector<int> tops;
+    std::vector<int> feet;
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+      tops.push_back(glyphs[i].box.y);
+      feet.push_back(glyphs[i].box.y + glyphs[i].box.height);
+    }
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    std::nth_element(feet.begin(), feet.begin() + feet.size() / 2, feet.end());
+    const int top = tops[tops.size() / 2];
+    const int foot = feet[feet.size() / 2];
+    const double slack = OFF_LINE * (foot - top);
+    const cv::Rect& last = glyphs.back().box;
+    if (last.y <= top + slack && last.y + last.height >= foot - slack) break;
+    glyphs.pop_back();
+  }
   return glyphs;
 }
 
@@ -230,6 +250,14 @@ std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<G
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && counters_only &&
         !has_counter(network[i])) {
       standing[i] = network[i];
+    }
+    // The OCR keeps seeing a 3 where a 5 lost the hairline under its bar: the open side below
+    // the bar and the classifier outvote it.
+    const bool threes_only =
+        !seen[i].empty() && seen[i].find_first_not_of('3') == std::string::npos;
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && threes_only && network[i] == '5' &&
+        open_below_top_right(glyphs[i])) {
+      standing[i] = '5';
     }
     if (standing[i] == UNSETTLED) return std::nullopt;
   }

@@ -8,6 +8,7 @@
 
 #include "bot_engine_adb/screen/digit_classifier.h"
 #include "bot_engine_adb/screen/number_reading.h"
+#include "tests/support/loot_faces.h"
 #include "tests/support/text_render.h"
 
 namespace ravelin {
@@ -108,6 +109,76 @@ TEST(DigitGlyphs, BrokenOffPartsJoinTheirDigitAndSpecksMakeNone) {
     if (c.glyphs == 4) {
       EXPECT_EQ(glyphs[3].box, cv::Rect(130, 10, 26, 40)) << c.what;
     }
+  }
+}
+
+TEST(DigitGlyphs, ABarCutOffAboveTheLineJoinsADigitLeftNoTallerThanTheOthers) {
+  // With the hairline under its bar gone, a lone 5 is a bar over a bowl lower than the height
+  // floor; a flat speck over a whole digit would make it taller than its neighbours.
+  struct Case {
+    const char* what;
+    std::vector<cv::Rect> shapes;
+    std::vector<cv::Rect> glyphs;
+  };
+  const Case cases[] = {
+      {"a lone 5: its bar over its bowl", {{20, 12, 26, 7}, {20, 28, 26, 22}}, {{20, 12, 26, 38}}},
+      {"a square speck over a lone bowl", {{28, 18, 6, 6}, {20, 28, 26, 22}}, {}},
+      {"a bar too far above the bowl", {{20, 2, 26, 7}, {20, 28, 26, 22}}, {}},
+      {"a flat speck over a whole digit beside others",
+       {{10, 24, 26, 40}, {50, 14, 26, 6}, {50, 24, 26, 40}, {90, 24, 26, 40}},
+       {{10, 24, 26, 40}, {50, 24, 26, 40}, {90, 24, 26, 40}}},
+  };
+  for (const auto& c : cases) {
+    cv::Mat mask = cv::Mat::zeros(80, 200, CV_8UC1);
+    for (const cv::Rect& shape : c.shapes) cv::rectangle(mask, shape, cv::Scalar(255), cv::FILLED);
+    const auto glyphs = digit_glyphs(mask, 26);
+    ASSERT_EQ(glyphs.size(), c.glyphs.size()) << c.what;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) EXPECT_EQ(glyphs[i].box, c.glyphs[i]) << c.what;
+  }
+}
+
+TEST(DigitGlyphs, AShapeReachingTheTopOrBottomRowSetsNoMeasureForTheDigits) {
+  // Three digit-sized blocks clear of the mask's edges, and a taller pale shape of the ground.
+  struct Case {
+    const char* what;
+    cv::Rect tall;
+    int min_height;
+    std::size_t glyphs;  // the blocks kept, and the tall shape where it is digit-sized
+  };
+  const Case cases[] = {
+      {"a shape through the whole height", {150, 0, 30, 80}, 26, 4},
+      {"a shape rising from the bottom row", {150, 20, 30, 60}, 26, 4},
+      {"a shape as tall but clear of both rows", {150, 2, 30, 76}, 26, 1},
+      {"no height floor given (a count's band)", {150, 0, 30, 80}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    cv::Mat mask = cv::Mat::zeros(80, 200, CV_8UC1);
+    for (int x : {10, 50, 90}) {
+      cv::rectangle(mask, cv::Rect(x, 20, 26, 40), cv::Scalar(255), cv::FILLED);
+    }
+    cv::rectangle(mask, c.tall, cv::Scalar(255), cv::FILLED);
+    EXPECT_EQ(digit_glyphs(mask, c.min_height).size(), c.glyphs) << c.what;
+  }
+}
+
+TEST(DigitGlyphs, OnlyAFivesRightSideIsOpenBelowItsTop) {
+  // Rendered in every tuned face of the corpus (the held-out one stays unseen).
+  for (const auto& face : testing::loot_faces()) {
+    if (face.held_out) continue;
+    TextPainter painter(face.file);
+    for (char digit : {'5', '3'}) {
+      const auto glyphs = digit_glyphs(figure_of(painter, std::string(1, digit)));
+      ASSERT_EQ(glyphs.size(), 1U) << face.name << " " << digit;
+      EXPECT_EQ(open_below_top_right(glyphs[0]), digit == '5') << face.name << " " << digit;
+    }
+  }
+  // A bar over a bowl: open where rows lie between them, closed where the bowl meets the bar.
+  for (const auto& [bowl_top, open] : {std::pair{12, true}, std::pair{8, false}}) {
+    GlyphShape glyph;
+    glyph.pixels = cv::Mat::zeros(40, 26, CV_8UC1);
+    glyph.pixels(cv::Rect(0, 0, 26, 7)).setTo(255);
+    cv::rectangle(glyph.pixels, cv::Rect(0, bowl_top, 26, 40 - bowl_top), cv::Scalar(255), 5);
+    EXPECT_EQ(open_below_top_right(glyph), open) << "bowl from row " << bowl_top;
   }
 }
 

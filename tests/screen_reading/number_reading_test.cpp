@@ -177,11 +177,11 @@ namespace ravelin {
 namespace {
 
 // A gold figure drawn at 1600x900 and its loot box's crop.
-cv::Mat gold_crop(const std::string& text, std::uint32_t seed) {
+cv::Mat gold_crop(const std::string& text, std::uint32_t seed, double height_share = 0.85) {
   testing::TextPainter painter;
   cv::Mat frame = testing::textured_ground({1600, 900}, seed, 0);
   const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
-  testing::draw_loot_figure(painter, frame, box, text);
+  testing::draw_loot_figure(painter, frame, box, text, height_share);
   return frame(box).clone();
 }
 
@@ -213,6 +213,11 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
       {"4,096", {"400996", "46", "400996", "46"}, 0, 4},
       // More glyphs in doubt than are read one by one, in both masks.
       {"123,456", {"999999", "999999", "999999", "999999"}, 0, 4},
+      // A 5 seen as 3 in every read: its right side is open between bar and bowl, as no 3's
+      // is, and the classifier says 5.
+      {"5", {"3", "3", "3", "3"}, 5, 4},
+      // Seen as 3 and as 9: the OCR itself is in doubt, so nothing outvotes it.
+      {"5", {"3", "3", "9", "3", "3", "3", "9", "3"}, 0, 8},
   };
   std::uint32_t seed = 70;
   for (const auto& c : cases) {
@@ -243,6 +248,8 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
     bool filled;
     std::vector<std::string> answers;
     std::int64_t value;
+    double below = 0;            // how far the shape's top lies under the ink's, in ink heights
+    double height_share = 0.85;  // the figure's height against its box's
   };
   const Case cases[] = {
       {"the upper half of a digit that lost its lower half",
@@ -263,13 +270,25 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
        true,
        {"86", "186", "86", "186"},
        86},
+      // Seen as a last digit by the classifier, with a top and a foot below the digits'.
+      {"a pale shape rising from below the line right after the figure",
+       "29",
+       0.15,
+       0.6,
+       1.0,
+       true,
+       {"29", "29", "0", "0"},
+       29,
+       0.65,
+       0.6},
   };
   std::uint32_t seed = 40;
   for (const auto& c : cases) {
-    cv::Mat crop = gold_crop(c.drawn, seed++);
+    cv::Mat crop = gold_crop(c.drawn, seed++, c.height_share);
     const cv::Rect ink = ink_of(crop);
     const int left = c.after < 0 ? 0 : ink.x + ink.width + static_cast<int>(c.after * ink.height);
-    const cv::Rect shape(left, ink.y, static_cast<int>(c.width * ink.height),
+    const cv::Rect shape(left, ink.y + static_cast<int>(c.below * ink.height),
+                         static_cast<int>(c.width * ink.height),
                          static_cast<int>(c.height * ink.height));
     cv::rectangle(crop, shape, cv::Scalar(25, 20, 15), 3);
     cv::rectangle(crop, shape, cv::Scalar::all(255), c.filled ? cv::FILLED : 2);
