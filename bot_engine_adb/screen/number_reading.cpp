@@ -29,6 +29,9 @@ constexpr double LEFT_OUT_TOP = 0.5;
 // No separator, not even a monospaced face's blank, leaves a gap this wide against a digit's
 // height between two digits of one figure.
 constexpr double FIGURE_GAP = 1.5;
+// A shape whose top and foot both lie this share of the line's height below the digits' is
+// no digit that one mask lost.
+constexpr double SUNK = 0.1;
 // A digit's top or foot lies this share of the line's height off the others' at most.
 constexpr double OFF_LINE = 0.3;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
@@ -265,9 +268,26 @@ std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<G
 }
 
 // Where the glyphs of `found` stand that `glyphs` have none at: nowhere, only beyond the ends
-// of `glyphs` (perhaps a pale speck of the ground), or also between two of them (a digit that
-// `glyphs` lost).
+// of `glyphs` or sunk below their line (perhaps something pale of the ground), or also between
+// two of them on their line (a digit that `glyphs` lost).
 enum class Extra { none, beyond, between };
+
+// Whether `shape` sits lower than the line of `glyphs`, its top and its foot both: a comma
+// grown into something of the ground, since no digit hangs below its neighbours' foot.
+bool sunk_below_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
+  std::vector<int> tops;
+  std::vector<int> feet;
+  for (const GlyphShape& glyph : glyphs) {
+    tops.push_back(glyph.box.y);
+    feet.push_back(glyph.box.y + glyph.box.height);
+  }
+  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+  std::nth_element(feet.begin(), feet.begin() + feet.size() / 2, feet.end());
+  const int top = tops[tops.size() / 2];
+  const int foot = feet[feet.size() / 2];
+  const double slack = SUNK * (foot - top);
+  return shape.y > top + slack && shape.y + shape.height > foot + slack;
+}
 
 Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<GlyphShape>& glyphs) {
   Extra extra = Extra::none;
@@ -279,7 +299,7 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
     if (matched) continue;
     const bool between = !glyphs.empty() && candidate.box.x > glyphs.front().box.x &&
                          candidate.box.x < glyphs.back().box.x;
-    if (between) return Extra::between;
+    if (between && !sunk_below_line(candidate.box, glyphs)) return Extra::between;
     extra = Extra::beyond;
   }
   return extra;
@@ -298,8 +318,9 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   const std::vector<GlyphShape> grey =
       one_figure(clear_of_left_side(digit_glyphs(clean_mask(masks.with_grey), min_height)));
   // Where the grey finds a digit between two that the white has, only the grey can be right.
-  // A glyph only the grey finds beyond the white's ends is a digit the white lost or a pale
-  // speck of the ground: the grey is read first, the white when the grey is in doubt. Otherwise
+  // A glyph only the grey finds beyond the white's ends, or sunk below the white's line, is a
+  // digit the white lost or something pale of the ground: the grey is read first, the white
+  // when the grey is in doubt. Otherwise
   // the white first (the grey can join neighbours or close a small counter), then the grey.
   const Extra extra = extra_glyphs(grey, white);
   if (extra == Extra::between) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);

@@ -1,5 +1,6 @@
 #include "bot_engine_adb/screen/number_reading.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,46 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
     cv::rectangle(crop, shape, cv::Scalar::all(255), c.filled ? cv::FILLED : 2);
     ScriptedOcr ocr;
     for (const auto& answer : c.answers) ocr.push(answer);
+    EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
+  }
+}
+
+TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnlyOnTheirLine) {
+  // "5,948" with a pale patch grown onto its comma from above, as pale ground joins white ink.
+  // From the digits' top down it may be a digit the white mask lost: only the grey is read,
+  // and in doubt nothing. Sunk below the line, its top lower and its foot the comma's, it is no
+  // digit: the white mask, read when the grey is in doubt, holds the figure.
+  struct Case {
+    const char* what;
+    double top;  // the patch's top, in digit heights under the digits' top
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"sunk below the line", 0.3, 5948},
+      {"from the line's top", 0.0, 0},
+  };
+  for (const auto& c : cases) {
+    cv::Mat crop = gold_crop("5,948", 95);
+    cv::Mat white;
+    cv::inRange(crop, cv::Scalar::all(200), cv::Scalar::all(255), white);
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int count = cv::connectedComponentsWithStats(white, labels, stats, centroids, 8);
+    std::vector<cv::Rect> inks;
+    for (int k = 1; k < count; ++k) {
+      inks.emplace_back(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
+                        stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    }
+    std::sort(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    ASSERT_EQ(inks.size(), 5U) << "5, comma, 9, 4, 8";
+    const cv::Rect five = inks[0];
+    const cv::Rect comma = inks[1];
+    const int top = five.y + static_cast<int>(c.top * five.height);
+    cv::rectangle(crop, cv::Rect(comma.x, top, comma.width, comma.y + 1 - top),
+                  cv::Scalar(170, 200, 230), cv::FILLED);  // pale peach: grey, not white
+    ScriptedOcr ocr;
+    for (int i = 0; i < 16; ++i) ocr.push("5948");
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
 }
