@@ -3,7 +3,10 @@
 // apart from counts given up (0). Cards of two display sizes over textured grounds, outlined,
 // a little blurred and JPEG-compressed, as the battle card bar shows them.
 //
-//   unit_count_accuracy [CARDS_PER_FACE]   (default 150)
+//   unit_count_accuracy [CARDS_PER_FACE] [--tuned-only] [--misreads]
+//     CARDS_PER_FACE  default 150
+//     --tuned-only    leaves the held-out face out, for rounds of tuning
+//     --misreads      lists the cards read wrong or not at all (never the held-out face's)
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -67,12 +70,26 @@ Card draw_card(testing::TextPainter& painter, std::mt19937& random, int index) {
 
 int main(int argc, char** argv) {
   ensure_single_thread_ocr(argc, argv);
-  const int per_face = argc > 1 ? std::stoi(argv[1]) : 150;
+  int per_face = 150;
+  bool tuned_only = false;
+  bool misreads = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--tuned-only") {
+      tuned_only = true;
+    } else if (arg == "--misreads") {
+      misreads = true;
+    } else {
+      per_face = std::stoi(arg);
+    }
+  }
   const auto& faces = testing::loot_faces();
   TesseractOcr ocr;
   fmt::print("unit counts: {} cards per face, x1 to x250, 1600x900 and 1280x720\n", per_face);
   fmt::print("{:<28} {:>8} {:>6} {:>6}\n", "face", "exact %", "wrong", "unread");
+  std::vector<std::string> listed;
   for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (tuned_only && faces[f].held_out) continue;
     testing::TextPainter painter(faces[f].file);
     std::mt19937 random(static_cast<std::uint32_t>(1000 + f));
     int exact = 0;
@@ -83,15 +100,18 @@ int main(int argc, char** argv) {
       const std::int64_t read = read_unit_count(card.frame, card.centre, card.size, ocr);
       if (read == card.count) {
         ++exact;
-      } else if (read == 0) {
-        ++unread;
-      } else {
-        ++wrong;
+        continue;
+      }
+      ++(read == 0 ? unread : wrong);
+      if (misreads && !faces[f].held_out) {
+        listed.push_back(fmt::format("{} #{} {}x{} x{} read {}", faces[f].name, i, card.frame.cols,
+                                     card.frame.rows, card.count, read));
       }
     }
     fmt::print("{:<28} {:>8.2f} {:>6} {:>6}\n",
                faces[f].name + (faces[f].held_out ? " (held out)" : ""),
                100.0 * exact / std::max(1, per_face), wrong, unread);
   }
+  for (const std::string& line : listed) fmt::print("    {}\n", line);
   return 0;
 }
