@@ -11,6 +11,8 @@
 #include "bot_engine_adb/ravelin_adb.h"
 #include "bot_engine_adb/screen/text.h"
 #include "bot_engine_adb/screen/wall_price.h"
+#include "bot_engine_adb/template_search/template_search.h"
+#include "platform/freed_memory.h"
 #include "platform/plain_text.h"
 
 namespace ravelin {
@@ -45,12 +47,18 @@ std::string lower_ascii(std::string text) {
 
 std::optional<cv::Point> RavelinAdb::_find_text_row(const cv::Mat& image,
                                                     const std::string& keyword) {
+  // Reading a whole screen's words takes tens of megabytes for a moment: not on top of the
+  // spectra that the searches keep.
+  release_search_memory();
+  platform::return_freed_memory();
   std::vector<OcrWord> words;
   try {
     words = ocr_->words(image);
   } catch (const std::exception&) {
+    platform::return_freed_memory();
     return std::nullopt;
   }
+  platform::return_freed_memory();
   const std::string wanted = lower_ascii(keyword);
   for (const OcrWord& word : words) {
     if (lower_ascii(std::string(trim(word.text))).find(wanted) != std::string::npos)

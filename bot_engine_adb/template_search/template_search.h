@@ -17,6 +17,10 @@ struct TemplateMatch {
 // template_search_searcher.h); safe from several threads.
 TemplateMatch best_match(const cv::Mat& frame, const cv::Mat& templ);
 
+// Gives back what the shared searcher keeps between searches (about 50 MB for a 1600 x 900
+// frame), before work that needs much memory for a while; later searches cost a little more.
+void release_search_memory();
+
 // Searches of frame sizes met from now on run on measured FFT plans, about twice as fast as the
 // estimated ones. Measuring takes seconds per size once; `wisdom_file` keeps what it learnt
 // (made or rewritten as needed), so that later runs make the same plans at once.

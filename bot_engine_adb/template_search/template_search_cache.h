@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <utility>
 
 namespace ravelin::template_search {
 
@@ -34,6 +35,9 @@ class SpectrumCache {
     }
     return std::make_shared<Entry>();
   }
+
+  // Every entry, leaving the cache empty.
+  std::list<std::shared_ptr<Entry>> take_all() { return std::exchange(entries_, {}); }
 
   void insert(std::shared_ptr<Entry> entry) {
     if (limit_ == 0) return;

@@ -1,6 +1,8 @@
 #include "bot_engine_adb/template_search/template_search_searcher.h"
 
 #include <complex>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -145,6 +147,17 @@ TemplateSearcherStats TemplateSearcher::stats() const {
   result.bytes_held = state_->meter.current();
   result.peak_bytes = state_->meter.peak();
   return result;
+}
+
+void TemplateSearcher::release_memory() {
+  // Freed after the lock is let go: tens of megabytes need not hold up other searches.
+  std::list<std::shared_ptr<FrameSpectrum>> frames;
+  std::list<std::shared_ptr<TemplateSpectrum>> templates;
+  std::vector<FftwMemory> idle;
+  std::lock_guard lock(state_->mutex);
+  frames = state_->frames.take_all();
+  templates = state_->templates.take_all();
+  idle = std::exchange(state_->idle, {});
 }
 
 TemplateSearcher& shared_template_searcher() {

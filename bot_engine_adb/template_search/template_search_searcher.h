@@ -41,6 +41,9 @@ class TemplateSearcher {
 
   TemplateMatch best_match(const cv::Mat& frame, const cv::Mat& templ);
   TemplateSearcherStats stats() const;
+  // Lets go of the kept spectra and idle buffers; searches still running keep theirs until
+  // they end. The next searches transform afresh.
+  void release_memory();
 
  private:
   struct State;

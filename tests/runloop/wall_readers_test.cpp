@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bot_engine_adb/screen/wall_price.h"
+#include "bot_engine_adb/template_search/template_search_searcher.h"
 #include "tests/runloop/engine_fixture.h"
 
 namespace ravelin::testing {
@@ -135,12 +136,14 @@ class ScriptedText final : public OcrReader {
     return text_answer;
   }
   std::vector<OcrWord> words(const cv::Mat&) override {
+    search_bytes_at_words = shared_template_searcher().stats().bytes_held;
     if (words_fail) throw OcrError("no language data");
     return word_answer;
   }
   std::string text_answer;
   std::vector<OcrWord> word_answer;
   bool words_fail = false;
+  std::size_t search_bytes_at_words = 0;
   int text_reads = 0;
   cv::Mat last_text_image;
 };
@@ -229,6 +232,21 @@ TEST_F(ReaderTest, TextRowNoneWhenNothingMatchesOrTheRecognitionFails) {
   EXPECT_FALSE(reader->_find_text_row(cv::Mat(900, 1600, CV_8UC3), "Duvar").has_value());
   ocr->words_fail = true;
   EXPECT_FALSE(reader->_find_text_row(cv::Mat(900, 1600, CV_8UC3), "Duvar").has_value());
+}
+
+// The whole screen's words take tens of megabytes for a moment: the spectra that searches keep
+// are let go first, so that the two never stand at once.
+TEST_F(ReaderTest, TextRowReadsTheWordsWithNoSearchSpectraKept) {
+  const cv::Mat frame(900, 1600, CV_8UC3, cv::Scalar(30, 60, 90));
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "recognition fails" : "recognition reads");
+    ocr->words_fail = fails;
+    reader->find_button(frame, "saldir_ana", 0.99);
+    ASSERT_GT(shared_template_searcher().stats().bytes_held, 0U) << "no spectra kept to let go";
+    ocr->search_bytes_at_words = 1;
+    reader->_find_text_row(frame, "Duvar");
+    EXPECT_EQ(ocr->search_bytes_at_words, 0U);
+  }
 }
 
 }  // namespace

@@ -157,6 +157,21 @@ TEST(SearcherCache, MemoryStaysWithinTheLimits) {
   EXPECT_GE(stats.bytes_held, bound / 2) << "the caches hold nothing: the test proves nothing";
 }
 
+TEST(SearcherCache, ReleasedMemoryIsGivenBackAndTheNextSearchesTransformAfresh) {
+  const cv::Mat frame = noise_image(FRAME_SIZE, 15);
+  const cv::Mat templ = grainy_cut(frame, {40, 50, 30, 20}, 16);
+  TemplateSearcher searcher;
+  expect_same_as_opencv(searcher, frame, templ);
+  ASSERT_GT(searcher.stats().bytes_held, 0U);
+  searcher.release_memory();
+  EXPECT_EQ(searcher.stats().bytes_held, 0U);
+  expect_same_as_opencv(searcher, frame, templ);
+  const TemplateSearcherStats stats = searcher.stats();
+  EXPECT_EQ(stats.frame_misses, 2u);
+  EXPECT_EQ(stats.template_misses, 2u);
+  EXPECT_GT(stats.bytes_held, 0U) << "the searcher keeps spectra again after a release";
+}
+
 TEST(SearcherCache, WithoutCachesTheResultsAreTheSameAndNothingIsHeld) {
   const cv::Mat frame = noise_image(FRAME_SIZE, 13);
   TemplateSearcher searcher({.frames = 0, .templates = 0, .idle_buffers = 0});
