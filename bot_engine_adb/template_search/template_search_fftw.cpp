@@ -108,7 +108,6 @@ struct PaddedTransforms::Plans {
     const int stride = 2 * half;
     const auto bins = static_cast<std::size_t>(rows) * static_cast<std::size_t>(half);
     FftwMemory single(bins * sizeof(std::complex<float>), nullptr);
-    FftwMemory twofold(bins * sizeof(std::complex<double>), nullptr);
     auto* single_real = single.as<float>();
     auto* single_complex = single.as<fftwf_complex>();
     const int row_length[] = {cols};
@@ -118,13 +117,12 @@ struct PaddedTransforms::Plans {
     const int column_length[] = {rows};
     column_forward = fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1,
                                          single_complex, nullptr, half, 1, FFTW_FORWARD, flags);
-    inverse =
-        fftw_plan_dft_c2r_2d(rows, cols, twofold.as<fftw_complex>(), twofold.as<double>(), flags);
+    inverse = fftwf_plan_dft_c2r_2d(rows, cols, single_complex, single_real, flags);
   }
   ~Plans() {
     if (row_forward != nullptr) fftwf_destroy_plan(row_forward);
     if (column_forward != nullptr) fftwf_destroy_plan(column_forward);
-    if (inverse != nullptr) fftw_destroy_plan(inverse);
+    if (inverse != nullptr) fftwf_destroy_plan(inverse);
   }
   Plans(const Plans&) = delete;
   Plans& operator=(const Plans&) = delete;
@@ -135,7 +133,7 @@ struct PaddedTransforms::Plans {
 
   fftwf_plan row_forward = nullptr;
   fftwf_plan column_forward = nullptr;
-  fftw_plan inverse = nullptr;
+  fftwf_plan inverse = nullptr;
 };
 
 const PaddedTransforms& PaddedTransforms::for_size(int rows, int cols) {
@@ -242,9 +240,9 @@ void PaddedTransforms::forward_filled_rows(std::complex<float>* data, int filled
   fftwf_execute_dft(chosen.column_forward, spectrum, spectrum);
 }
 
-void PaddedTransforms::inverse(std::complex<double>* data) const {
-  fftw_execute_dft_c2r(plans().inverse, reinterpret_cast<fftw_complex*>(data),
-                       reinterpret_cast<double*>(data));
+void PaddedTransforms::inverse(std::complex<float>* data) const {
+  fftwf_execute_dft_c2r(plans().inverse, reinterpret_cast<fftwf_complex*>(data),
+                        reinterpret_cast<float*>(data));
 }
 
 }  // namespace ravelin::template_search

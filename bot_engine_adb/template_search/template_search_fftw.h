@@ -69,7 +69,7 @@ class PaddedTransforms {
   // along y.
   void forward_filled_rows(std::complex<float>* data, int filled_rows) const;
   // Spectrum in, real image times rows * cols out; the spectrum is destroyed.
-  void inverse(std::complex<double>* data) const;
+  void inverse(std::complex<float>* data) const;
 
   PaddedTransforms(const PaddedTransforms&) = delete;
   PaddedTransforms& operator=(const PaddedTransforms&) = delete;

@@ -100,7 +100,7 @@ class BestScore {
 }  // namespace
 
 void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
-               std::complex<double>* scratch) {
+               std::complex<float>* scratch) {
   const std::size_t bins = frame.transforms->bins();
   const auto* f0 = frame.channels[0].as<const std::complex<float>>();
   const auto* f1 = frame.channels[1].as<const std::complex<float>>();
@@ -118,13 +118,13 @@ void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
         double{f0[bin].imag()} * t0[bin].real() - double{f0[bin].real()} * t0[bin].imag() +
         double{f1[bin].imag()} * t1[bin].real() - double{f1[bin].real()} * t1[bin].imag() +
         double{f2[bin].imag()} * t2[bin].real() - double{f2[bin].real()} * t2[bin].imag();
-    scratch[bin] = {real, imag};
+    scratch[bin] = {static_cast<float>(real), static_cast<float>(imag)};
   }
   frame.transforms->inverse(scratch);
 }
 
 TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& templ,
-                         const std::complex<double>* correlation) {
+                         const std::complex<float>* correlation) {
   const cv::Mat& pixels = frame.pixels;
   const int width = templ.pixels.cols;
   const int height = templ.pixels.rows;
@@ -134,7 +134,7 @@ TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& tem
   const double scale = 1. / (static_cast<double>(transforms.rows()) * transforms.cols());
   const double inverse_area = 1. / (static_cast<double>(height) * width);
   const double templ_norm = templ.statistics.norm;
-  const auto* real = reinterpret_cast<const double*>(correlation);
+  const auto* real = reinterpret_cast<const float*>(correlation);
 
   ColumnSums columns(to_size(pixels.cols));
   for (int y = 0; y < height; ++y) columns.add(pixels.ptr<cv::Vec3b>(y));
@@ -149,7 +149,7 @@ TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& tem
       red += columns.red[u];
       squares += columns.squares[u];
     }
-    const double* line = real + to_size(y) * transforms.real_stride();
+    const float* line = real + to_size(y) * transforms.real_stride();
     for (int x = 0; x <= last_x; ++x) {
       if (x > 0) {
         const std::size_t in = to_size(x + width - 1), out = to_size(x - 1);

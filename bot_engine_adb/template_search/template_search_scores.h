@@ -8,14 +8,14 @@
 namespace ravelin::template_search {
 
 // The frame correlated with the template less its mean, over all three channels, into
-// `scratch` (frame.transforms->bins() values of std::complex<double>) as a real image in the
+// `scratch` (frame.transforms->bins() values of std::complex<float>) as a real image in the
 // transforms' layout, times rows * cols.
 void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
-               std::complex<double>* scratch);
+               std::complex<float>* scratch);
 
 // The best score of the TM_CCOEFF_NORMED map that the correlation gives, and its first place
 // in row-major order, as cv::minMaxLoc reports it.
 TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& templ,
-                         const std::complex<double>* correlation);
+                         const std::complex<float>* correlation);
 
 }  // namespace ravelin::template_search

@@ -132,8 +132,8 @@ TemplateMatch TemplateSearcher::best_match(const cv::Mat& frame, const cv::Mat& 
   const auto frame_spectrum = state_->frame_spectrum(frame);
   const PaddedTransforms& transforms = *frame_spectrum->transforms;
   const auto templ_spectrum = state_->template_spectrum(templ, statistics, transforms);
-  FftwMemory buffer = state_->take_buffer(transforms.bins() * sizeof(std::complex<double>));
-  auto* scratch = buffer.as<std::complex<double>>();
+  FftwMemory buffer = state_->take_buffer(transforms.bins() * sizeof(std::complex<float>));
+  auto* scratch = buffer.as<std::complex<float>>();
   template_search::correlate(*frame_spectrum, *templ_spectrum, scratch);
   const TemplateMatch match =
       template_search::best_score(*frame_spectrum, *templ_spectrum, scratch);
