@@ -123,14 +123,28 @@ void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
   frame.transforms->inverse(scratch);
 }
 
-TemplateMatch best_score(const FrameSpectrum& frame, const TemplateSpectrum& templ,
-                         const std::complex<float>* correlation) {
-  const cv::Mat& pixels = frame.pixels;
+void add_channel_product(const std::complex<float>* f, const std::complex<float>* t,
+                         std::complex<float>* sum, std::size_t bins, bool first) {
+  for (std::size_t bin = 0; bin < bins; ++bin) {
+    const double real =
+        double{f[bin].real()} * t[bin].real() + double{f[bin].imag()} * t[bin].imag();
+    const double imag =
+        double{f[bin].imag()} * t[bin].real() - double{f[bin].real()} * t[bin].imag();
+    if (first) {
+      sum[bin] = {static_cast<float>(real), static_cast<float>(imag)};
+    } else {
+      sum[bin] = {static_cast<float>(sum[bin].real() + real),
+                  static_cast<float>(sum[bin].imag() + imag)};
+    }
+  }
+}
+
+TemplateMatch best_score(const cv::Mat& pixels, const PaddedTransforms& transforms,
+                         const TemplateSpectrum& templ, const std::complex<float>* correlation) {
   const int width = templ.pixels.cols;
   const int height = templ.pixels.rows;
   const int last_x = pixels.cols - width;
   const int last_y = pixels.rows - height;
-  const PaddedTransforms& transforms = *frame.transforms;
   const double scale = 1. / (static_cast<double>(transforms.rows()) * transforms.cols());
   const double inverse_area = 1. / (static_cast<double>(height) * width);
   const double templ_norm = templ.statistics.norm;

@@ -129,6 +129,7 @@ TemplateMatch TemplateSearcher::best_match(const cv::Mat& frame, const cv::Mat& 
   if (statistics.kind == TemplateStatistics::Kind::flat) return {1.0, {0, 0}};
   if (statistics.kind == TemplateStatistics::Kind::constant) return {0.0, {0, 0}};
 
+  if (state_->limits.frames == 0) return best_match_streamed(frame, templ, statistics);
   const auto frame_spectrum = state_->frame_spectrum(frame);
   const PaddedTransforms& transforms = *frame_spectrum->transforms;
   const auto templ_spectrum = state_->template_spectrum(templ, statistics, transforms);
@@ -136,8 +137,38 @@ TemplateMatch TemplateSearcher::best_match(const cv::Mat& frame, const cv::Mat& 
   auto* scratch = buffer.as<std::complex<float>>();
   template_search::correlate(*frame_spectrum, *templ_spectrum, scratch);
   const TemplateMatch match =
-      template_search::best_score(*frame_spectrum, *templ_spectrum, scratch);
+      template_search::best_score(frame_spectrum->pixels, transforms, *templ_spectrum, scratch);
   state_->give_back(std::move(buffer));
+  return match;
+}
+
+// With no frame kept, its channels pass one at a time through one buffer into the product:
+// two spectra's memory instead of four, and no copy of the frame.
+TemplateMatch TemplateSearcher::best_match_streamed(const cv::Mat& frame, const cv::Mat& templ,
+                                                    const TemplateStatistics& statistics) {
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->counts.frame_misses;
+  }
+  const PaddedTransforms& transforms = template_search::transforms_for_frame(frame.size());
+  const auto templ_spectrum = state_->template_spectrum(templ, statistics, transforms);
+  const std::size_t bins = transforms.bins();
+  FftwMemory product = state_->take_buffer(bins * sizeof(std::complex<float>));
+  FftwMemory channel = state_->take_buffer(bins * sizeof(std::complex<float>));
+  const cv::Scalar offsets = template_search::frame_offsets(frame);
+  for (int c = 0; c < 3; ++c) {
+    auto* spectrum = channel.as<std::complex<float>>();
+    template_search::transform_frame_channel(frame, c, static_cast<float>(offsets[c]), transforms,
+                                             spectrum);
+    template_search::add_channel_product(
+        spectrum, templ_spectrum->channels[static_cast<std::size_t>(c)].as<std::complex<float>>(),
+        product.as<std::complex<float>>(), bins, c == 0);
+  }
+  state_->give_back(std::move(channel));
+  transforms.inverse(product.as<std::complex<float>>());
+  const TemplateMatch match = template_search::best_score(frame, transforms, *templ_spectrum,
+                                                          product.as<std::complex<float>>());
+  state_->give_back(std::move(product));
   return match;
 }
 
@@ -161,7 +192,9 @@ void TemplateSearcher::release_memory() {
 }
 
 TemplateSearcher& shared_template_searcher() {
-  static TemplateSearcher searcher;
+  // Few searches meet their frame again: keeping none saves two spectra's memory at a search's
+  // height for a little more work on those few.
+  static TemplateSearcher searcher({.frames = 0, .templates = 1, .idle_buffers = 2});
   return searcher;
 }
 

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "bot_engine_adb/template_search/template_search.h"
+#include "bot_engine_adb/template_search/template_search_spectra.h"
 
 namespace ravelin {
 
@@ -14,7 +15,8 @@ namespace ravelin {
 // spectra would hold: keeping more than one of each saves almost no transform and costs 20 MB
 // apiece.
 struct TemplateSearcherLimits {
-  std::size_t frames = 1;        // frame spectra kept, about 24 MB each
+  // Frame spectra kept, about 24 MB each. With none, a search holds one frame channel at a time.
+  std::size_t frames = 1;
   std::size_t templates = 1;     // template spectra kept, about 20 MB each
   std::size_t idle_buffers = 1;  // work buffers kept between searches, about 13 MB each
 };
@@ -47,6 +49,8 @@ class TemplateSearcher {
 
  private:
   struct State;
+  TemplateMatch best_match_streamed(const cv::Mat& frame, const cv::Mat& templ,
+                                    const template_search::TemplateStatistics& statistics);
   std::unique_ptr<State> state_;
 };
 

@@ -62,44 +62,43 @@ const PaddedTransforms& transforms_for_frame(cv::Size frame_size) {
   return PaddedTransforms::for_frame(frame_size.height, frame_size.width);
 }
 
+cv::Scalar frame_offsets(const cv::Mat& frame) {
+  cv::Scalar offsets = cv::mean(frame);
+  for (int channel = 0; channel < 3; ++channel) offsets[channel] = std::round(offsets[channel]);
+  return offsets;
+}
+
+void transform_frame_channel(const cv::Mat& frame, int channel, float offset,
+                             const PaddedTransforms& transforms, std::complex<float>* data) {
+  auto* real = reinterpret_cast<float*>(data);
+  const std::size_t stride = transforms.real_stride();
+  const std::size_t cols = to_size(frame.cols);
+  // The row transforms read the padding to the padded width.
+  const std::size_t padding = to_size(transforms.cols()) - cols;
+  for (int y = 0; y < frame.rows; ++y) {
+    const auto* pixel = frame.ptr<cv::Vec3b>(y);
+    float* line = real + to_size(y) * stride;
+    for (std::size_t x = 0; x < cols; ++x) {
+      line[x] = static_cast<float>(pixel[x][channel]) - offset;
+    }
+    std::memset(line + cols, 0, padding * sizeof(float));
+  }
+  const std::size_t filled = to_size(frame.rows) * stride;
+  const std::size_t total = to_size(transforms.rows()) * stride;
+  std::memset(real + filled, 0, (total - filled) * sizeof(float));
+  transforms.forward_filled_rows(data, frame.rows);
+}
+
 void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMeter* meter) {
   const PaddedTransforms& transforms = transforms_for_frame(frame.size());
   spectrum.transforms = &transforms;
   keep_copy(spectrum.pixels, spectrum.pixel_bytes, frame, meter);
-  const std::size_t bins = transforms.bins();
-  std::array<float*, 3> real{};
-  for (std::size_t channel = 0; channel < 3; ++channel) {
-    real[channel] = reserve(spectrum.channels[channel], bins, meter);
-  }
-
-  // Less each channel's mean: the template's mean is removed, so the result is the same, and
-  // the spectrum's rounding no longer scales with the picture's brightness.
-  const cv::Scalar mean = cv::mean(frame);
-  const auto offset = [&](int channel) { return static_cast<float>(std::round(mean[channel])); };
-  const float blue_offset = offset(0), green_offset = offset(1), red_offset = offset(2);
-  const std::size_t stride = transforms.real_stride();
-  const std::size_t cols = to_size(frame.cols);
-  for (int y = 0; y < frame.rows; ++y) {
-    const auto* pixel = frame.ptr<cv::Vec3b>(y);
-    const std::size_t start = to_size(y) * stride;
-    float* blue = real[0] + start;
-    float* green = real[1] + start;
-    float* red = real[2] + start;
-    for (std::size_t x = 0; x < cols; ++x) {
-      blue[x] = static_cast<float>(pixel[x][0]) - blue_offset;
-      green[x] = static_cast<float>(pixel[x][1]) - green_offset;
-      red[x] = static_cast<float>(pixel[x][2]) - red_offset;
-    }
-    // The row transforms read the padding to the padded width.
-    const std::size_t padding = to_size(transforms.cols()) - cols;
-    for (float* line : real) std::memset(line + start + cols, 0, padding * sizeof(float));
-  }
-  const std::size_t filled = to_size(frame.rows) * stride;
-  const std::size_t total = to_size(transforms.rows()) * stride;
-  for (std::size_t channel = 0; channel < 3; ++channel) {
-    std::memset(real[channel] + filled, 0, (total - filled) * sizeof(float));
-    transforms.forward_filled_rows(spectrum.channels[channel].as<std::complex<float>>(),
-                                   frame.rows);
+  const cv::Scalar offsets = frame_offsets(frame);
+  for (int channel = 0; channel < 3; ++channel) {
+    auto& stored = spectrum.channels[to_size(channel)];
+    reserve(stored, transforms.bins(), meter);
+    transform_frame_channel(frame, channel, static_cast<float>(offsets[channel]), transforms,
+                            stored.as<std::complex<float>>());
   }
 }
 

@@ -42,6 +42,14 @@ struct TemplateSpectrum {
   MeteredBytes pixel_bytes;
 };
 
+// The frame's channel means as matchTemplate's result does not depend on them: subtracted, they
+// keep the spectrum's rounding from scaling with the picture's brightness.
+cv::Scalar frame_offsets(const cv::Mat& frame);
+// One colour channel of the frame less its offset, zero-padded, transformed in place in `data`
+// (transforms.bins() values).
+void transform_frame_channel(const cv::Mat& frame, int channel, float offset,
+                             const PaddedTransforms& transforms, std::complex<float>* data);
+
 // Both fill a spectrum afresh, in the memory it already has where the sizes allow: an entry
 // evicted from a cache serves again without the cost of new pages.
 void fill_frame_spectrum(FrameSpectrum& spectrum, const cv::Mat& frame, ByteMeter* meter);

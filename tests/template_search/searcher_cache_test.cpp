@@ -172,6 +172,24 @@ TEST(SearcherCache, ReleasedMemoryIsGivenBackAndTheNextSearchesTransformAfresh) 
   EXPECT_GT(stats.bytes_held, 0U) << "the searcher keeps spectra again after a release";
 }
 
+// Without a frame kept, a search holds its template's spectrum, one frame channel and the
+// product: less than the frame's three channels and its copy beside them.
+TEST(SearcherCache, WithoutAFrameKeptASearchHoldsOneFrameChannelAtATime) {
+  const cv::Size templ_size(20, 20);
+  const std::size_t templ_entry = 3 * spectrum_bytes(FRAME_SIZE) + templ_size.area() * 3;
+  TemplateSearcher streamed({.frames = 0, .templates = 1, .idle_buffers = 2});
+  TemplateSearcher kept({.frames = 1, .templates = 1, .idle_buffers = 2});
+  for (int i = 0; i < 3; ++i) {
+    const cv::Mat frame = noise_image(FRAME_SIZE, static_cast<std::uint64_t>(60 + i));
+    const cv::Mat templ = grainy_cut(frame, {40 + 60 * i, 30 + 40 * i, 20, 20}, 61);
+    expect_same_as_opencv(streamed, frame, templ);
+    expect_same_as_opencv(kept, frame, templ);
+  }
+  EXPECT_LE(streamed.stats().peak_bytes, templ_entry + 2 * spectrum_bytes(FRAME_SIZE));
+  EXPECT_LT(streamed.stats().peak_bytes, kept.stats().peak_bytes);
+  EXPECT_EQ(streamed.stats().frame_misses, 3u);
+}
+
 TEST(SearcherCache, WithoutCachesTheResultsAreTheSameAndNothingIsHeld) {
   const cv::Mat frame = noise_image(FRAME_SIZE, 13);
   TemplateSearcher searcher({.frames = 0, .templates = 0, .idle_buffers = 0});
