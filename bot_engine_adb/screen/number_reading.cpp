@@ -205,12 +205,10 @@ bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) 
   return false;
 }
 
-// The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
-std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
-                                        OcrReader& ocr) {
-  if (digit_left_out(clean_mask(mask), glyphs)) return std::nullopt;
-  const std::string first =
-      only_digits(ocr.digits(page_of(clean_mask(mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
+}  // namespace
+
+std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
+                                              const std::string& first, OcrReader& ocr) {
   // No glyph to hold the reading against; the OCR finds no digits on such a page either.
   if (glyphs.empty()) return digits_value(first);
   // A glyph's digit stands when the classifier and one of the OCR's readings name it and the
@@ -265,6 +263,17 @@ std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<G
     if (standing[i] == UNSETTLED) return std::nullopt;
   }
   return digits_value(standing);
+}
+
+namespace {
+
+// The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
+std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
+                                        OcrReader& ocr) {
+  if (digit_left_out(clean_mask(mask), glyphs)) return std::nullopt;
+  const std::string first =
+      only_digits(ocr.digits(page_of(clean_mask(mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
+  return read_glyph_digits(glyphs, first, ocr);
 }
 
 // Where the glyphs of `found` stand that `glyphs` have none at: nowhere, only beyond the ends

@@ -2,10 +2,13 @@
 // Reading white figures (loot values, unit counts) by colour mask and digit OCR.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/ocr.h"
 #include "bot_engine_adb/screen/ratio_box.h"
 #include "bot_engine_adb/screen/white_figures.h"
@@ -27,6 +30,14 @@ cv::Mat prepare_number_image(const cv::Mat& crop, double min_height_share = 0);
 
 // The whole number that the crop shows; 0 when nothing is readable.
 std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_share = 0);
+
+// The figure that `glyphs` (left to right) show, read digit by digit: a glyph's digit stands
+// where the digit classifier and one of the OCR's readings name it alike and its holes allow
+// it. The readings: `first` (the OCR's digits for the whole figure, laid against the glyphs
+// when one digit long or short), then the glyphs typeset in a row, then each glyph still in
+// doubt alone. Nothing when a glyph stays in doubt; with no glyphs, `first`'s value.
+std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
+                                              const std::string& first, OcrReader& ocr);
 
 // A loot figure (shapes lower than LOOT_MIN_HEIGHT_SHARE of the crop dropped), read glyph by
 // glyph by the digit classifier and by the OCR: each digit must be named alike by the classifier

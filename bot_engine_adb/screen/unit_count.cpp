@@ -1,12 +1,16 @@
 #include "bot_engine_adb/screen/unit_count.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <opencv2/imgproc.hpp>
 
 #include "bot_engine_adb/screen/digit_classifier.h"
 #include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/number_reading.h"
+#include "bot_engine_adb/screen/text.h"
 #include "bot_engine_adb/screen/white_figures.h"
 
 namespace ravelin {
@@ -15,23 +19,89 @@ namespace {
 constexpr std::int64_t SECOND_READ_BELOW = 2;
 // The count's digits are the tallest shapes of the band; the "x" before them is lower.
 constexpr double COUNT_DIGIT_HEIGHT = 0.85;
+// A shape outside the digits this tall against them is a part of the "x" or of a digit that
+// broke apart.
+constexpr double PART_HEIGHT = 0.45;
+// The "x" is a lower-case letter: its top lies this share of the digits' height below theirs.
+constexpr double X_TOP_BELOW = 0.15;
 
 int part_of(int length, double share) {
   return static_cast<int>(static_cast<double>(length) * share);
 }
 
-// Whether the glyphs of `mask`, the "x" and anything lower left out, are one per digit of
-// `digits` and each named alike by the classifier, its holes allowing it; or there are none.
-bool glyphs_confirm(const std::string& digits, const cv::Mat& mask) {
-  std::vector<GlyphShape> glyphs = digit_glyphs(clean_mask(mask));
-  // No glyph to hold the reading against; the OCR finds no digits in such a band either.
-  if (glyphs.empty()) return true;
+int median(std::vector<int> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+struct CountShapes {
+  std::vector<GlyphShape> digits;  // the tallest glyphs, left to right
+  bool x_seen = false;             // a shape of the "x" lies before them
+  bool digit_left_out = false;     // a shape of digit parts lies outside them
+};
+
+// The digit glyphs of `mask` and what else of note it holds: the "x" before them, low and to
+// the left, or parts of a digit that fell apart, which no reading of the glyphs makes up for.
+CountShapes count_shapes(const cv::Mat& mask) {
+  const cv::Mat cleaned = clean_mask(mask);
+  CountShapes shapes;
+  shapes.digits = digit_glyphs(cleaned);
+  if (shapes.digits.empty()) return shapes;
   int tallest = 0;
-  for (const GlyphShape& glyph : glyphs) tallest = std::max(tallest, glyph.box.height);
-  std::erase_if(glyphs, [&](const GlyphShape& glyph) {
+  for (const GlyphShape& glyph : shapes.digits) tallest = std::max(tallest, glyph.box.height);
+  std::erase_if(shapes.digits, [&](const GlyphShape& glyph) {
     return glyph.box.height < COUNT_DIGIT_HEIGHT * tallest;
   });
-  if (glyphs.size() != digits.size()) return false;
+  std::vector<int> tops;
+  for (const GlyphShape& glyph : shapes.digits) tops.push_back(glyph.box.y);
+  const int top = median(tops);
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(cleaned, labels, stats, centroids, 8);
+  std::vector<cv::Rect> before;  // low shapes before the digits
+  for (int k = 1; k < count; ++k) {
+    const cv::Rect box(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
+                       stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    if (box.height < PART_HEIGHT * tallest) continue;
+    const bool in_digit =
+        std::any_of(shapes.digits.begin(), shapes.digits.end(),
+                    [&](const GlyphShape& glyph) { return (glyph.box & box).area() > 0; });
+    if (in_digit) continue;
+    const bool low_before =
+        box.x + box.width <= shapes.digits.front().box.x && box.y >= top + X_TOP_BELOW * tallest;
+    if (low_before) {
+      before.push_back(box);
+    } else {
+      shapes.digit_left_out = true;
+    }
+  }
+  // The "x" is the first of these, with what crosses its columns (its other stroke); another
+  // low shape before the digits is what is left of one (a 5's bowl without its bar).
+  std::sort(before.begin(), before.end(),
+            [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+  int x_right = -1;
+  for (const cv::Rect& box : before) {
+    if (x_right >= 0 && box.x > x_right) {
+      shapes.digit_left_out = true;
+      break;
+    }
+    x_right = std::max(x_right, box.x + box.width);
+    shapes.x_seen = true;
+  }
+  return shapes;
+}
+
+// The OCR's `digits` for the count's glyphs: without a first digit where the "x" before them
+// was taken for one.
+std::string digits_of_glyphs(const std::string& digits, const CountShapes& shapes) {
+  if (shapes.x_seen && digits.size() == shapes.digits.size() + 1) return digits.substr(1);
+  return digits;
+}
+
+// Whether every glyph is named as `digits` has it by the classifier, its holes allowing it.
+bool named_alike(const std::string& digits, const std::vector<GlyphShape>& glyphs) {
+  if (digits.size() != glyphs.size()) return false;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (classify_digit(glyphs[i]) != digits[i] || !digit_fits(digits[i], glyphs[i])) return false;
   }
@@ -56,12 +126,23 @@ std::int64_t read_count_band(const cv::Mat& frame, cv::Point centre, cv::Size ca
   if (rect.empty()) return 0;
   const cv::Mat crop = frame(rect);
   const std::int64_t count = ocr_number(crop, ocr);
-  if (count == 0) return 0;
-  // The OCR's count stands only where the glyphs bear it out, in the white mask or in the one
-  // that keeps hairlines; a count in doubt is 0, which the deployment takes as unknown.
-  const std::string digits = std::to_string(count);
+  // The glyphs hold the OCR's count where each is named alike by the classifier; else they are
+  // read one by one as a loot figure's are. A band with a digit broken apart is in doubt.
+  const std::string digits = count > 0 ? std::to_string(count) : std::string();
   const WhiteMasks masks = white_masks(crop);
-  if (glyphs_confirm(digits, masks.white) || glyphs_confirm(digits, masks.with_grey)) return count;
+  const CountShapes shapes[] = {count_shapes(masks.white), count_shapes(masks.with_grey)};
+  for (const CountShapes& shape : shapes) {
+    // No glyph to hold the count against; the OCR finds no digits in such a band either.
+    if (shape.digits.empty()) return count;
+    const std::string named = digits_of_glyphs(digits, shape);
+    if (!shape.digit_left_out && named_alike(named, shape.digits)) return digits_value(named);
+  }
+  for (const CountShapes& shape : shapes) {
+    if (shape.digit_left_out) continue;
+    const std::optional<std::int64_t> read =
+        read_glyph_digits(shape.digits, digits_of_glyphs(digits, shape), ocr);
+    if (read) return *read;
+  }
   return 0;
 }
 

@@ -23,9 +23,11 @@ inline constexpr CountBand SECOND_COUNT_BAND{0.7, 0.1, 0.45};
 // frame; empty when the frame's edges leave nothing of it.
 cv::Rect count_band_rect(cv::Size frame, cv::Point centre, cv::Size card, const CountBand& band);
 
-// The count in one band; 0 without an OCR run when the band is empty, and 0 when the band's
-// glyphs (the "x" left out) do not bear out the OCR's digits one by one, as the digit
-// classifier names them: a count in doubt is unknown rather than wrong.
+// The count in one band; 0 without an OCR run when the band is empty. The band's glyphs (the
+// "x" left out, and a first digit the OCR took it for) must bear out the OCR's digits one by one
+// as the digit classifier names them, or else be read one by one as a loot figure's are; a
+// count in doubt, or one beside parts of a digit that broke apart, is 0: unknown rather than
+// wrong.
 std::int64_t read_count_band(const cv::Mat& frame, cv::Point centre, cv::Size card,
                              const CountBand& band, OcrReader& ocr);
 

@@ -77,10 +77,13 @@ TEST(UnitCount, TheOcrsCountStandsOnlyWhereTheGlyphsBearItOut) {
   };
   const Case cases[] = {
       {{"12"}, 12},
-      // A digit misread: the classifier names the glyph otherwise.
+      // The "x" taken for a digit before the count's.
+      {{"112"}, 12},
+      {{"712"}, 12},
+      // A digit misread: the classifier names the glyph otherwise, and no other reading does.
       {{"72"}, 0},
-      // A digit invented or lost: not one digit per glyph.
-      {{"112"}, 0},
+      // A digit invented among the count's or lost, and no other reading makes up for it.
+      {{"122"}, 0},
       {{"2"}, 0},
   };
   const cv::Mat frame = card_bar("x12");
@@ -88,6 +91,60 @@ TEST(UnitCount, TheOcrsCountStandsOnlyWhereTheGlyphsBearItOut) {
     ScriptedOcr ocr;
     for (const auto& answer : c.answers) ocr.push(answer);
     EXPECT_EQ(read_unit_count(frame, CARD_CENTRE, CARD, ocr), c.count) << c.answers[0];
+  }
+}
+
+TEST(UnitCount, TheGlyphsOwnReadingMakesUpForTheBandsMisreadDigit) {
+  ScriptedOcr ocr;
+  ocr.push("22");  // the band: the 1 misread
+  ocr.push("12");  // the glyphs alone in a row
+  EXPECT_EQ(read_unit_count(card_bar("x12"), CARD_CENTRE, CARD, ocr), 12);
+  // Settled in the first band: the second read was the row of glyphs, not the wider band.
+  ASSERT_EQ(ocr.calls(), 2U);
+  EXPECT_NE(ocr.image_sizes()[1], cv::Size(140 * 3 + 40, 66 * 3 + 40));
+}
+
+TEST(UnitCount, AShapeOfDigitPartsBesideTheCountLeavesItInDoubt) {
+  // "x12" and a white, outlined shape that no glyph takes in: a piece of a digit that broke
+  // apart, so the count may have more digits than its glyphs, whatever the OCR reads.
+  struct Case {
+    const char* what;
+    double left;  // the shape's left edge against the "1", in digit heights
+    double top;   // its top below the digits' top, in digit heights
+    std::int64_t count;
+  };
+  const Case cases[] = {
+      {"nothing beside the count", 0, 0, 12},
+      {"half a digit after the count", 1.9, 0, 0},
+      {"a second low shape before the x", -2.0, 0.35, 0},
+  };
+  for (const auto& c : cases) {
+    cv::Mat frame = card_bar("x12");
+    const cv::Rect band(250, 822, 100, 60);
+    cv::Mat white;
+    cv::inRange(frame(band), cv::Scalar::all(200), cv::Scalar::all(255), white);
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int count = cv::connectedComponentsWithStats(white, labels, stats, centroids, 8);
+    cv::Rect one;  // the tallest ink, the leftmost of it
+    for (int k = 1; k < count; ++k) {
+      const cv::Rect ink(band.x + stats.at<int>(k, cv::CC_STAT_LEFT),
+                         band.y + stats.at<int>(k, cv::CC_STAT_TOP),
+                         stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+      if (ink.height > one.height || (ink.height == one.height && ink.x < one.x)) one = ink;
+    }
+    ASSERT_GT(one.height, 15) << c.what;
+    if (c.left != 0) {
+      const cv::Rect shape(one.x + static_cast<int>(c.left * one.height),
+                           one.y + static_cast<int>(c.top * one.height), one.height / 2,
+                           static_cast<int>((1.0 - c.top) * one.height));
+      cv::rectangle(frame, shape, cv::Scalar(20, 20, 20), 2);
+      cv::rectangle(frame, shape, cv::Scalar::all(255), cv::FILLED);
+    }
+    ScriptedOcr ocr;
+    ocr.push("12");
+    EXPECT_EQ(read_unit_count(frame, CARD_CENTRE, CARD, ocr), c.count) << c.what;
   }
 }
 
