@@ -22,6 +22,7 @@
 #include "bot_engine_adb/screen/ratio_box.h"
 #include "bot_engine_adb/screen/wall_price.h"
 #include "bot_engine_adb/template_catalogue.h"
+#include "bot_engine_adb/template_file_cache.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 
@@ -237,6 +238,7 @@ class RavelinAdb {
   std::shared_ptr<OcrReader> ocr_;
   std::filesystem::path program_folder_;
   TemplateFolders folders_;
+  TemplateFileCache template_files_;
   EmulatorControl emulator_;
   int home_misses_ = 0;  // cycles in a row that missed the home screen
   BattleCallback battle_record_;

@@ -18,7 +18,7 @@ std::optional<cv::Point> RavelinAdb::find_button(const cv::Mat& image,
         path_to_utf8(template_candidate(folders_.IMAGES_DIR, button_name)));
     return std::nullopt;
   }
-  const cv::Mat templ = read_template(*path);
+  const cv::Mat templ = template_files_.read(*path);
   if (templ.empty()) return std::nullopt;  // an unreadable file counts as "not on screen"
   const TemplateHit hit = locate_template(image, templ);
   if (hit.score >= threshold) return hit.centre;

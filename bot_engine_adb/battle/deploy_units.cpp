@@ -91,7 +91,7 @@ bool RavelinAdb::_deploy_troop(const std::string& unit, const cv::Mat& frame, cv
   // The card was matched a moment ago; should its file vanish since, the size is unknown and
   // the count reads as 0, which only means the watched distribution.
   cv::Size card_size;
-  if (const auto path = _template_path(unit)) card_size = read_template(*path).size();
+  if (const auto path = _template_path(unit)) card_size = template_files_.read(*path).size();
   const std::int64_t count =
       _read_unit_count(frame, card.x, card.y, card_size.width, card_size.height);
   if (count > 0 && count <= MAX_CLICKS_PER_UNIT) return _fast_distribution(unit, count);

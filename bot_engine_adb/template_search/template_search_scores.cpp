@@ -125,16 +125,21 @@ void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
 
 void add_channel_product(const std::complex<float>* f, const std::complex<float>* t,
                          std::complex<float>* sum, std::size_t bins, bool first) {
-  for (std::size_t bin = 0; bin < bins; ++bin) {
-    const double real =
-        double{f[bin].real()} * t[bin].real() + double{f[bin].imag()} * t[bin].imag();
-    const double imag =
-        double{f[bin].imag()} * t[bin].real() - double{f[bin].real()} * t[bin].imag();
-    if (first) {
-      sum[bin] = {static_cast<float>(real), static_cast<float>(imag)};
-    } else {
-      sum[bin] = {static_cast<float>(sum[bin].real() + real),
-                  static_cast<float>(sum[bin].imag() + imag)};
+  // As plain floats, in two loops without a branch, so that the compiler vectorises them: the
+  // sum goes to a float anyway.
+  const auto* a = reinterpret_cast<const float*>(f);
+  const auto* b = reinterpret_cast<const float*>(t);
+  auto* out = reinterpret_cast<float*>(sum);
+  const std::size_t values = 2 * bins;
+  if (first) {
+    for (std::size_t i = 0; i < values; i += 2) {
+      out[i] = a[i] * b[i] + a[i + 1] * b[i + 1];
+      out[i + 1] = a[i + 1] * b[i] - a[i] * b[i + 1];
+    }
+  } else {
+    for (std::size_t i = 0; i < values; i += 2) {
+      out[i] += a[i] * b[i] + a[i + 1] * b[i + 1];
+      out[i + 1] += a[i + 1] * b[i] - a[i] * b[i + 1];
     }
   }
 }
