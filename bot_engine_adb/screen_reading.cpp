@@ -1,5 +1,6 @@
 #include "bot_engine_adb/battle/loot_decision.h"
 #include "bot_engine_adb/ravelin_adb.h"
+#include "bot_engine_adb/remembered_reads.h"
 #include "bot_engine_adb/screen/unit_count.h"
 #include "bot_engine_adb/screen/warning_reading.h"
 
@@ -15,12 +16,19 @@ cv::Mat RavelinAdb::_clean_mask(const cv::Mat& mask, double min_area) const {
 
 std::int64_t RavelinAdb::_ocr_number(const cv::Mat& image) { return ocr_number(image, *ocr_); }
 
+// A value's masks often come out pixel for pixel the same (no grey beside the white): each
+// distinct picture is read once.
 std::int64_t RavelinAdb::_read_loot_value(const cv::Mat& frame, const std::string& key) {
-  return read_loot_value(frame, loot_region_ratio.at(key), *ocr_);
+  RememberedReads reads(*ocr_);
+  return read_loot_value(frame, loot_region_ratio.at(key), reads);
 }
 
 Loot RavelinAdb::read_resources(const cv::Mat& frame) {
-  return ravelin::read_resources(frame, loot_region_ratio, *ocr_);
+  Loot loot;
+  loot.gold = _read_loot_value(frame, "gold");
+  loot.elixir = _read_loot_value(frame, "elixir");
+  loot.dark = _read_loot_value(frame, "dark");
+  return loot;
 }
 
 bool RavelinAdb::check_loot(const cv::Mat& frame) {

@@ -46,8 +46,7 @@ TEST(TemplateFileCache, KeepsTheDecodedFileUntilItChanges) {
   const cv::Mat same_size = picture({30, 20}, 11);
   const cv::Mat other_size = picture({31, 20}, 10);
   const FileChange changes[] = {
-      {"rewritten with another size", [&](const auto& p) { write_png(p, other_size); },
-       other_size},
+      {"rewritten with another size", [&](const auto& p) { write_png(p, other_size); }, other_size},
       {"rewritten at the same size, a later time",
        [&](const auto& p) {
          const auto before = std::filesystem::last_write_time(p);
