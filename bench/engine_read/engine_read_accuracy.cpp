@@ -5,7 +5,7 @@
 // face is one nothing in the reader was tuned on.
 //
 //   engine_read_accuracy [COUNT] [--write DIR] [--hardest N] [--tuned-only] [--engine-only]
-//                        [--only INDEX] [--face INDEX]
+//                        [--only INDEX] [--face INDEX] [--seed SEED] [--font FILE]
 //     COUNT          previews, faces taking turns (default 300 per face)
 //     --write        also writes the previews as PNG with truth.txt
 //     --hardest      lists N previews of each face that the engine reads right, today's misses
@@ -14,6 +14,8 @@
 //     --engine-only  leaves today's reader out (its columns stay empty), for quicker rounds
 //     --only         reads the one preview of that index (of a tuned face), to follow a misread
 //     --face         reads only the previews of that tuned face (its index in the face list)
+//     --seed         draws another corpus (default 2024), for rarer failures of the tuned faces
+//     --font         draws every preview in that font file instead, a face from outside the list
 // The held-out face's misreads are listed only with --show-held-out, so that tuning never
 // looks at them.
 // Exits 1 when any face's all-three-exact share is below 99.5 %.
@@ -66,14 +68,14 @@ struct Tally {
   double share() const { return previews ? 100.0 * exact / previews : 0.0; }
 };
 
-void write_preview(const LootPreview& preview, const std::filesystem::path& folder,
-                   std::ofstream& truth) {
+void write_preview(const LootPreview& preview, const std::string& face,
+                   const std::filesystem::path& folder, std::ofstream& truth) {
   const std::string name = fmt::format("preview_{:04}.png", preview.index);
   if (!write_image(folder / name, preview.frame)) {
     throw std::runtime_error("cannot write " + (folder / name).string());
   }
   truth << name << ' ' << preview.truth.gold << ' ' << preview.truth.elixir << ' '
-        << preview.truth.dark << " '" << testing::loot_faces()[preview.face].name << "'\n";
+        << preview.truth.dark << " '" << face << "'\n";
 }
 
 }  // namespace
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
   int only = -1;
   int face_only = -1;
   std::string write_to;
+  std::uint32_t seed = 2024;
+  std::filesystem::path font;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tuned-only") {
@@ -99,6 +103,10 @@ int main(int argc, char** argv) {
       show_held_out = true;
     } else if (arg == "--write" && i + 1 < argc) {
       write_to = argv[++i];
+    } else if (arg == "--seed" && i + 1 < argc) {
+      seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
+    } else if (arg == "--font" && i + 1 < argc) {
+      font = argv[++i];
     } else if (arg == "--face" && i + 1 < argc) {
       face_only = std::stoi(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
@@ -116,13 +124,15 @@ int main(int argc, char** argv) {
   }
 
   TesseractOcr ocr;
-  std::vector<Tally> today(faces.size());
-  std::vector<Tally> engine(faces.size());
+  // One row past the list's faces for a face from outside it.
+  const std::size_t rows = faces.size() + 1;
+  std::vector<Tally> today(rows);
+  std::vector<Tally> engine(rows);
   // Per face, the previews the engine reads right, today's misses first: the fixed sample of
   // the accuracy test.
-  std::vector<std::vector<std::pair<int, int>>> hard(faces.size());
+  std::vector<std::vector<std::pair<int, int>>> hard(rows);
   int drawn = 0;
-  if (only >= 0 && faces[static_cast<std::size_t>(only) % faces.size()].held_out) {
+  if (font.empty() && only >= 0 && faces[static_cast<std::size_t>(only) % faces.size()].held_out) {
     fmt::print(stderr, "preview {} is of the held-out face\n", only);
     return 2;
   }
@@ -131,14 +141,22 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "face {} is not a tuned face\n", face_only);
     return 2;
   }
+  if (!font.empty() && !std::filesystem::exists(font)) {
+    fmt::print(stderr, "font {} not found\n", font.string());
+    return 2;
+  }
   for (int index = only >= 0 ? only : 0; index < (only >= 0 ? only + 1 : count); ++index) {
     // One preview at a time: the whole corpus at once would take gigabytes.
     const std::size_t face = static_cast<std::size_t>(index) % faces.size();
-    if (tuned_only && faces[face].held_out) continue;
-    if (face_only >= 0 && face != static_cast<std::size_t>(face_only)) continue;
-    const LootPreview preview = testing::loot_preview(index);
+    if (font.empty() && tuned_only && faces[face].held_out) continue;
+    if (font.empty() && face_only >= 0 && face != static_cast<std::size_t>(face_only)) continue;
+    const LootPreview preview = font.empty() ? testing::loot_preview(index, seed)
+                                             : testing::loot_preview_in(font, index, seed);
     ++drawn;
-    if (!write_to.empty()) write_preview(preview, write_to, truth);
+    if (!write_to.empty()) {
+      write_preview(preview, font.empty() ? faces[preview.face].name : font.stem().string(),
+                    write_to, truth);
+    }
     const Loot old_read =
         engine_only ? Loot{}
                     : bench::todays_read_resources(preview.frame, default_loot_regions(), ocr);
@@ -150,8 +168,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  fmt::print("loot previews: {} in {} faces (values 0 to 20,000,000; 1600x900 and 1280x720)\n",
-             drawn, faces.size());
+  fmt::print(
+      "loot previews: {} in {} faces (values 0 to 20,000,000; 1600x900 and 1280x720; "
+      "seed {})\n",
+      drawn, font.empty() ? faces.size() : 1, seed);
   fmt::print("{:<24} {:>8} | {:>8} {:>6} {:>6} | {:>8} {:>6} {:>6}\n", "face", "previews",
              "today %", "wrong", "unread", "engine %", "wrong", "unread");
   bool goal_met = true;
@@ -163,9 +183,14 @@ int main(int argc, char** argv) {
   };
   Tally old_all;
   Tally new_all;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
+  const auto name_of = [&](std::size_t f) {
+    if (f == faces.size()) return font.stem().string() + " (outside the list)";
+    return faces[f].name + (faces[f].held_out ? " (held out)" : "");
+  };
+  const auto held_out = [&](std::size_t f) { return f < faces.size() && faces[f].held_out; };
+  for (std::size_t f = 0; f < rows; ++f) {
     if (engine[f].previews == 0) continue;
-    row(faces[f].name + (faces[f].held_out ? " (held out)" : ""), today[f], engine[f]);
+    row(name_of(f), today[f], engine[f]);
     if (engine[f].share() < 99.5) goal_met = false;
     for (Tally* all : {&old_all, &new_all}) {
       const Tally& part = all == &old_all ? today[f] : engine[f];
@@ -176,19 +201,19 @@ int main(int argc, char** argv) {
     }
   }
   row("all faces", old_all, new_all);
-  for (std::size_t f = 0; f < faces.size(); ++f) {
+  for (std::size_t f = 0; f < rows; ++f) {
     if (engine[f].misreads.empty()) continue;
-    if (faces[f].held_out && !show_held_out) {
+    if (held_out(f) && !show_held_out) {
       fmt::print("engine misreads, {}: {} (held out: listed only with --show-held-out)\n",
                  faces[f].name, engine[f].misreads.size());
       continue;
     }
-    fmt::print("engine misreads, {}:\n", faces[f].name);
+    fmt::print("engine misreads, {}:\n", name_of(f));
     for (const auto& line : engine[f].misreads) fmt::print("    {}\n", line);
   }
   if (hardest > 0) {
     fmt::print("hardest previews read right, per face (index):");
-    for (std::size_t f = 0; f < faces.size(); ++f) {
+    for (std::size_t f = 0; f < rows; ++f) {
       auto& list = hard[f];
       std::stable_sort(list.begin(), list.end(),
                        [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -49,6 +50,12 @@ constexpr int STRAY_INK = 1;
 // Thinner than any digit, a 1 included: a sliver of a shape cut off at the crop's edge.
 constexpr double MIN_GLYPH_ASPECT = 0.12;
 constexpr int PAGE_BORDER = 20;
+// Narrower than this share of its height a glyph is a 1 or a part, no measure of a digit's width.
+constexpr double NARROW_GLYPH = 0.45;
+// Two digits touching are this much wider than one at least; a glyph alone as wide as this share
+// of its height.
+constexpr double TWO_DIGITS_WIDTH = 1.35;
+constexpr double LONE_TWO_DIGITS = 0.95;
 // No digit of a bold face is this much wider than high: such a shape is digits touching.
 constexpr double TOUCHING_WIDTH = 1.15;
 // A digit's usual width as a share of its height, for guessing how many digits touch.
@@ -166,18 +173,34 @@ bool bar_over(const cv::Rect& piece, const cv::Rect& below) {
 
 }  // namespace
 
+int median_of(std::vector<int> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+cv::Rect component_box(const cv::Mat& stats, int label) {
+  return {stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+          stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT)};
+}
+
+GlyphLine line_of(std::span<const GlyphShape> glyphs) {
+  std::vector<int> tops;
+  std::vector<int> feet;
+  for (const GlyphShape& glyph : glyphs) {
+    tops.push_back(glyph.box.y);
+    feet.push_back(glyph.box.y + glyph.box.height);
+  }
+  return {median_of(std::move(tops)), median_of(std::move(feet))};
+}
+
 std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   cv::Mat labels;
   cv::Mat stats;
   cv::Mat centroids;
   const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
   std::vector<Piece> pieces;
-  for (int k = 1; k < count; ++k) {
-    pieces.push_back(
-        {cv::Rect(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
-                  stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT)),
-         {k}});
-  }
+  for (int k = 1; k < count; ++k) pieces.push_back({component_box(stats, k), {k}});
   // Specks above or below the line of digits (noise dots, the ground's pale edges) are never
   // part of a glyph: joined to a digit they would stretch its box. A small piece within the
   // line may be the broken-off part of a digit (a serif face's 5 comes apart at its thin join).
@@ -283,6 +306,19 @@ bool open_below_top_right(const GlyphShape& glyph) {
     if (run >= run_needed) return true;
   }
   return false;
+}
+
+bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs) {
+  return std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& glyph) {
+    std::vector<int> others;
+    for (const GlyphShape& other : glyphs) {
+      if (&other != &glyph && other.box.width >= NARROW_GLYPH * other.box.height) {
+        others.push_back(other.box.width);
+      }
+    }
+    if (others.empty()) return glyph.box.width >= LONE_TWO_DIGITS * glyph.box.height;
+    return glyph.box.width >= TWO_DIGITS_WIDTH * median_of(std::move(others));
+  });
 }
 
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs) {

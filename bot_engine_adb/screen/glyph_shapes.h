@@ -2,6 +2,7 @@
 // The figures of a cleaned white mask as separate glyphs with the holes each one encloses: a
 // check on what the OCR reads (a 9 has a hole high up, a 5 none, an 8 two), and a cleaner row of
 // the same glyphs to read again when the check fails.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,19 @@ struct GlyphShape {
   double hole_height = 0;  // the largest hole's height as a share of the box's
 };
 
+// The middle one of `values` (of an even count, the upper of the two); `values` is not empty.
+int median_of(std::vector<int> values);
+
+// The box of component `label` in the statistics of cv::connectedComponentsWithStats.
+cv::Rect component_box(const cv::Mat& stats, int label);
+
+// The line that `glyphs` (not empty) stand on: the median of their tops and of their feet.
+struct GlyphLine {
+  int top = 0;
+  int foot = 0;
+};
+GlyphLine line_of(std::span<const GlyphShape> glyphs);
+
 // The digit-sized shapes of `mask` (0/255, one channel) from left to right: pieces lying one
 // above the other are one glyph, shapes much lower than the tallest (separators) are left out,
 // and a shape too wide for one digit is cut into the digits that touch in it. Glyphs lower than
@@ -30,6 +44,11 @@ bool digit_fits(char digit, const GlyphShape& glyph);
 // Whether the glyph's right side is empty for a few rows between its top and its middle: a 5,
 // whose bar stands out alone above its bowl, never a 3, whose upper bowl keeps that side inked.
 bool open_below_top_right(const GlyphShape& glyph);
+
+// Whether one of `glyphs` is wide enough to be two digits that touch but were not cut apart (a
+// condensed face's kerned "71"): far wider than the other glyphs of a digit's width (a thin 1
+// sets no measure), or, with no such other glyph, about as wide as high.
+bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs);
 
 // Whether `digits` (only '0'-'9') has one digit per glyph, each fitting its glyph.
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -34,6 +36,12 @@ constexpr double FIGURE_GAP = 1.5;
 constexpr double SUNK = 0.1;
 // A digit's top or foot lies this share of the line's height off the others' at most.
 constexpr double OFF_LINE = 0.3;
+// A glyph of one mask lies within one of the other's when this share of its columns does.
+constexpr double SPLIT_INSIDE = 0.8;
+// Half of a digit broken down its middle is narrower than this share of the whole's height, and
+// the halves lie this close at most.
+constexpr double HALF_WIDTH = 0.45;
+constexpr double HALVES_GAP = 0.1;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
 // that the OCR knows best.
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
@@ -134,8 +142,7 @@ std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
   if (glyphs.empty()) return glyphs;
   std::vector<int> heights;
   for (const GlyphShape& glyph : glyphs) heights.push_back(glyph.box.height);
-  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-  const double gap = FIGURE_GAP * heights[heights.size() / 2];
+  const double gap = FIGURE_GAP * median_of(std::move(heights));
   for (std::size_t i = 1; i < glyphs.size(); ++i) {
     const cv::Rect& before = glyphs[i - 1].box;
     if (glyphs[i].box.x - (before.x + before.width) > gap) {
@@ -146,16 +153,7 @@ std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
   // The digits of a figure share their top and their foot; a shape after them that does not
   // (a pale edge of the ground rising from below or hanging from above) ends the figure.
   while (glyphs.size() >= 2) {
-    std::vector<int> tops;
-    std::vector<int> feet;
-    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
-      tops.push_back(glyphs[i].box.y);
-      feet.push_back(glyphs[i].box.y + glyphs[i].box.height);
-    }
-    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
-    std::nth_element(feet.begin(), feet.begin() + feet.size() / 2, feet.end());
-    const int top = tops[tops.size() / 2];
-    const int foot = feet[feet.size() / 2];
+    const auto [top, foot] = line_of(std::span(glyphs).first(glyphs.size() - 1));
     const double slack = OFF_LINE * (foot - top);
     const cv::Rect& last = glyphs.back().box;
     if (last.y <= top + slack && last.y + last.height >= foot - slack) break;
@@ -176,21 +174,16 @@ bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) 
     widths.push_back(glyph.box.width);
     tops.push_back(glyph.box.y);
   }
-  const auto median = [](std::vector<int>& values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return static_cast<double>(values[values.size() / 2]);
-  };
-  const double height = median(heights);
-  const double width = median(widths);
+  const double height = median_of(std::move(heights));
+  const double width = median_of(std::move(widths));
   // A comma hangs from the line's foot; what is left of a digit reaches above its middle.
-  const double middle = median(tops) + LEFT_OUT_TOP * height;
+  const double middle = median_of(std::move(tops)) + LEFT_OUT_TOP * height;
   cv::Mat labels;
   cv::Mat stats;
   cv::Mat centroids;
   const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
   for (int k = 1; k < count; ++k) {
-    const cv::Rect box(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
-                       stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    const cv::Rect box = component_box(stats, k);
     const bool near = box.x + box.width >= glyphs.front().box.x - height &&
                       box.x <= glyphs.back().box.x + glyphs.back().box.width + height;
     if (box.height < LEFT_OUT_HEIGHT * height || box.width < LEFT_OUT_WIDTH * width ||
@@ -222,8 +215,12 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     seen[i] += digit;
     if (digit == network[i] && digit_fits(digit, glyphs[i])) standing[i] = digit;
   };
+  // A digit more than the glyphs is one the OCR invented, unless a glyph may be two digits
+  // joined: then no digit can be told apart as the invented one.
+  const bool maybe_joined = wide_enough_for_two(glyphs);
   const auto take = [&](const std::string& reading) {
-    const std::string laid = aligned(reading, network);
+    const std::string laid =
+        reading.size() > glyphs.size() && maybe_joined ? std::string() : aligned(reading, network);
     if (laid.size() == glyphs.size()) {
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (standing[i] == UNSETTLED && laid[i] != UNSETTLED) settle(i, laid[i]);
@@ -284,16 +281,7 @@ enum class Extra { none, beyond, between };
 // Whether `shape` sits lower than the line of `glyphs`, its top and its foot both: a comma
 // grown into something of the ground, since no digit hangs below its neighbours' foot.
 bool sunk_below_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
-  std::vector<int> tops;
-  std::vector<int> feet;
-  for (const GlyphShape& glyph : glyphs) {
-    tops.push_back(glyph.box.y);
-    feet.push_back(glyph.box.y + glyph.box.height);
-  }
-  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
-  std::nth_element(feet.begin(), feet.begin() + feet.size() / 2, feet.end());
-  const int top = tops[tops.size() / 2];
-  const int foot = feet[feet.size() / 2];
+  const auto [top, foot] = line_of(glyphs);
   const double slack = SUNK * (foot - top);
   return shape.y > top + slack && shape.y + shape.height > foot + slack;
 }
@@ -312,6 +300,34 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
     extra = Extra::beyond;
   }
   return extra;
+}
+
+// How the glyphs of `white` lie within those of `grey`: each in its own, or two halves of one
+// digit in one (a serif 8 the white mask broke at its thin waist: two narrow parts, close
+// together, not both 1s), or otherwise several in one (perhaps digits that the grey joined).
+enum class Split { none, halves, other };
+
+Split split_glyphs(const std::vector<GlyphShape>& grey, const std::vector<GlyphShape>& white) {
+  Split split = Split::none;
+  for (const GlyphShape& whole : grey) {
+    std::vector<const GlyphShape*> inside;
+    for (const GlyphShape& part : white) {
+      const int overlap = std::min(part.box.x + part.box.width, whole.box.x + whole.box.width) -
+                          std::max(part.box.x, whole.box.x);
+      if (overlap >= SPLIT_INSIDE * part.box.width) inside.push_back(&part);
+    }
+    if (inside.size() < 2) continue;
+    const auto narrow = [&](const GlyphShape* part) {
+      return part->box.width < HALF_WIDTH * whole.box.height;
+    };
+    const bool halves = inside.size() == 2 && narrow(inside[0]) && narrow(inside[1]) &&
+                        inside[1]->box.x - (inside[0]->box.x + inside[0]->box.width) <=
+                            HALVES_GAP * whole.box.height &&
+                        !(classify_digit(*inside[0]) == '1' && classify_digit(*inside[1]) == '1');
+    if (!halves) return Split::other;
+    split = Split::halves;
+  }
+  return split;
 }
 
 }  // namespace
@@ -333,6 +349,17 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   // the white first (the grey can join neighbours or close a small counter), then the grey.
   const Extra extra = extra_glyphs(grey, white);
   if (extra == Extra::between) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  const Split split = split_glyphs(grey, white);
+  // The white broke a digit in two: only the grey has it whole.
+  if (split == Split::halves) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  if (split == Split::other) {
+    // Neither mask's glyphs can be trusted over the other's: both are read, and where both
+    // give a value they must agree.
+    const auto from_white = read_glyphs(masks.white, white, ocr);
+    const auto from_grey = read_glyphs(masks.with_grey, grey, ocr);
+    if (from_white && from_grey) return *from_white == *from_grey ? *from_white : 0;
+    return from_white.value_or(from_grey.value_or(0));
+  }
   if (extra == Extra::beyond) {
     if (const auto value = read_glyphs(masks.with_grey, grey, ocr)) return *value;
     return read_glyphs(masks.white, white, ocr).value_or(0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -29,11 +30,6 @@ int part_of(int length, double share) {
   return static_cast<int>(static_cast<double>(length) * share);
 }
 
-int median(std::vector<int> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
 struct CountShapes {
   std::vector<GlyphShape> digits;  // the tallest glyphs, left to right
   bool x_seen = false;             // a shape of the "x" lies before them
@@ -54,15 +50,14 @@ CountShapes count_shapes(const cv::Mat& mask) {
   });
   std::vector<int> tops;
   for (const GlyphShape& glyph : shapes.digits) tops.push_back(glyph.box.y);
-  const int top = median(tops);
+  const int top = median_of(std::move(tops));
   cv::Mat labels;
   cv::Mat stats;
   cv::Mat centroids;
   const int count = cv::connectedComponentsWithStats(cleaned, labels, stats, centroids, 8);
   std::vector<cv::Rect> before;  // low shapes before the digits
   for (int k = 1; k < count; ++k) {
-    const cv::Rect box(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
-                       stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    const cv::Rect box = component_box(stats, k);
     if (box.height < PART_HEIGHT * tallest) continue;
     const bool in_digit =
         std::any_of(shapes.digits.begin(), shapes.digits.end(),

@@ -253,6 +253,67 @@ TEST(DigitGlyphs, TypesetPageHoldsTheGlyphsAloneBottomsAligned) {
   EXPECT_EQ(cv::countNonZero(page.col(page.cols - 1)), page.rows);
 }
 
+// Glyphs that are only boxes of the given widths and heights, side by side.
+std::vector<GlyphShape> boxes_of(const std::vector<cv::Size>& sizes) {
+  std::vector<GlyphShape> glyphs;
+  int x = 0;
+  for (const cv::Size& size : sizes) {
+    GlyphShape glyph;
+    glyph.box = cv::Rect(x, 0, size.width, size.height);
+    glyphs.push_back(glyph);
+    x += size.width + 4;
+  }
+  return glyphs;
+}
+
+TEST(DigitGlyphs, AGlyphFarWiderThanTheOthersMayBeTwoDigitsJoined) {
+  struct Case {
+    const char* what;
+    std::vector<cv::Size> glyphs;
+    bool two;
+  };
+  const Case cases[] = {
+      {"digits of one width", {{23, 38}, {25, 38}, {22, 38}}, false},
+      {"a kerned 71 beside a 2 and a thin 1", {{23, 38}, {38, 38}, {10, 38}}, true},
+      {"a wide 4 beside thin 1s only: as wide as high it is not", {{10, 38}, {30, 38}}, false},
+      {"thin 1s set no measure for a glyph as wide as high", {{10, 38}, {10, 38}, {37, 38}}, true},
+      {"a round 0 a little wider than a 7", {{20, 38}, {26, 38}}, false},
+      {"a lone digit", {{27, 38}}, false},
+      {"a lone shape as wide as high", {{38, 38}}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wide_enough_for_two(boxes_of(c.glyphs)), c.two) << c.what;
+  }
+}
+
+TEST(DigitGlyphs, TheLineOfGlyphsIsTheirMedianTopAndFoot) {
+  struct Case {
+    const char* what;
+    std::vector<cv::Rect> boxes;
+    int top;
+    int foot;
+  };
+  const Case cases[] = {
+      {"one glyph", {{0, 5, 20, 30}}, 5, 35},
+      {"one glyph off the line moves nothing",
+       {{0, 5, 20, 30}, {24, 6, 20, 30}, {48, 20, 20, 30}},
+       6,
+       36},
+      {"of an even count the upper middle", {{0, 5, 20, 30}, {24, 9, 20, 30}}, 9, 39},
+  };
+  for (const auto& c : cases) {
+    std::vector<GlyphShape> glyphs;
+    for (const cv::Rect& box : c.boxes) {
+      GlyphShape glyph;
+      glyph.box = box;
+      glyphs.push_back(glyph);
+    }
+    const GlyphLine line = line_of(glyphs);
+    EXPECT_EQ(line.top, c.top) << c.what;
+    EXPECT_EQ(line.foot, c.foot) << c.what;
+  }
+}
+
 TEST(DigitClassifier, NamesRenderedDigitsAtBothDisplaySizes) {
   TextPainter painter;
   for (double share : {0.72, 0.9}) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "bot_engine_adb/screen/digit_classifier.h"
+#include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/text.h"
+#include "tests/support/loot_faces.h"
 #include "tests/support/scripted_ocr.h"
 #include "tests/support/text_render.h"
 
@@ -335,6 +338,111 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
                   cv::Scalar(170, 200, 230), cv::FILLED);  // pale peach: grey, not white
     ScriptedOcr ocr;
     for (int i = 0; i < 16; ++i) ocr.push("5948");
+    EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
+  }
+}
+
+// An OCR that reads on each page what the classifier names its glyphs; with `extra_after_widest`
+// it sees one more digit, a 1, right after the widest glyph (as it would in two digits joined).
+class ClassifierOcr final : public OcrReader {
+ public:
+  explicit ClassifierOcr(bool extra_after_widest = false) : extra_(extra_after_widest) {}
+  std::string digits(const cv::Mat& page) override {
+    cv::Mat ink;
+    cv::bitwise_not(page, ink);
+    const std::vector<GlyphShape> glyphs = digit_glyphs(ink);
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (glyphs[i].box.width > glyphs[widest].box.width) widest = i;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      names += classify_digit(glyphs[i]);
+      if (extra_ && i == widest) names += '1';
+    }
+    return names;
+  }
+  std::string text(const cv::Mat& page) override { return digits(page); }
+  std::vector<OcrWord> words(const cv::Mat&) override { return {}; }
+
+ private:
+  bool extra_;
+};
+
+TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeTwo) {
+  // "7711" in a condensed face whose 1 is a bare stroke: where the second 7 and the first 1
+  // touch they are one shape, narrower than touching digits are cut at. The OCR's fourth digit
+  // may be the 1 in it, and nothing tells which digit is extra.
+  struct Case {
+    const char* what;
+    bool joined;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"every digit apart: the extra digit is invented", false, 7711},
+      {"the 7 and a 1 joined", true, 0},
+  };
+  for (const auto& c : cases) {
+    cv::Mat crop = gold_crop("77", 61);
+    const cv::Rect ink = ink_of(crop);
+    int x = ink.x + ink.width + (c.joined ? 3 : 5);
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      const cv::Rect one(x, ink.y, 4, ink.height);
+      if (stroke == 1 || !c.joined) {
+        cv::rectangle(crop, one + cv::Size(6, 6) - cv::Point(3, 3), cv::Scalar(25, 20, 15),
+                      cv::FILLED);
+      }
+      cv::rectangle(crop, one, cv::Scalar::all(255), cv::FILLED);
+      x += one.width + 6;
+    }
+    if (c.joined) {
+      // The 7's bar runs on into the 1.
+      cv::rectangle(crop, cv::Rect(ink.x + ink.width - 2, ink.y, 6, 3), cv::Scalar::all(255),
+                    cv::FILLED);
+    }
+    const auto glyphs = digit_glyphs(figure_mask(crop, LOOT_MIN_HEIGHT_SHARE));
+    std::string widths;
+    for (const auto& glyph : glyphs) widths += std::to_string(glyph.box.width) + " ";
+    ASSERT_EQ(glyphs.size(), c.joined ? 3U : 4U) << c.what << ": " << widths;
+    ASSERT_EQ(wide_enough_for_two(glyphs), c.joined) << c.what << ": " << widths;
+    ClassifierOcr ocr(true);
+    EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
+  }
+}
+
+TEST(CheckedLootReading, WhereTheWhiteMaskCutsAGlyphTheGreyIsReadAloneOrMustAgree) {
+  // An 8 with a vertical stroke down its middle turned grey: the white mask holds two glyphs
+  // where the grey has the whole 8. Two narrow halves close together are a digit that the white
+  // broke: the grey alone is read. Farther apart they may be two digits the grey joined: each
+  // mask read alone gives a value, they differ, and neither stands.
+  struct Case {
+    const char* what;
+    int stroke;  // the grey stroke's width in pixels, 0 for none
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"the 8 whole in both masks", 0, 48},
+      {"the 8 in two halves in the white mask", 1, 48},
+      {"two parts far apart in the white mask", 4, 0},
+  };
+  for (const auto& c : cases) {
+    cv::Mat crop = gold_crop("48", 62);
+    if (c.stroke > 0) {
+      const cv::Rect ink = ink_of(crop);
+      cv::Mat white;
+      cv::inRange(crop, cv::Scalar::all(200), cv::Scalar::all(255), white);
+      cv::Mat labels;
+      cv::Mat stats;
+      cv::Mat centroids;
+      const int count = cv::connectedComponentsWithStats(white, labels, stats, centroids, 8);
+      ASSERT_EQ(count, 3) << "4 and 8";
+      const cv::Rect eight =
+          component_box(stats, stats.at<int>(1, cv::CC_STAT_LEFT) > ink.x ? 1 : 2);
+      cv::rectangle(
+          crop, cv::Rect(eight.x + (eight.width - c.stroke) / 2, eight.y, c.stroke, eight.height),
+          cv::Scalar(170, 200, 230), cv::FILLED);  // pale peach: grey, not white
+    }
+    ClassifierOcr ocr;
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
 }

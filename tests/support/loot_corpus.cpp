@@ -96,15 +96,16 @@ void jpeg_noise(cv::Mat& frame, int quality) {
   frame = cv::imdecode(bytes, cv::IMREAD_COLOR);
 }
 
-TextPainter& painter_for(std::size_t face) {
-  thread_local std::map<std::size_t, std::unique_ptr<TextPainter>> painters;
-  auto& painter = painters[face];
-  if (!painter) painter = std::make_unique<TextPainter>(loot_faces().at(face).file);
+TextPainter& painter_for(const std::filesystem::path& font) {
+  thread_local std::map<std::filesystem::path, std::unique_ptr<TextPainter>> painters;
+  auto& painter = painters[font];
+  if (!painter) painter = std::make_unique<TextPainter>(font);
   return *painter;
 }
 
-LootPreview draw_preview(int index, std::mt19937& random) {
-  const std::size_t faces = loot_faces().size();
+// `foreign` draws every preview in that font instead of the corpus's faces taking turns.
+LootPreview draw_preview(int index, std::mt19937& random, const std::filesystem::path* foreign) {
+  const std::size_t faces = foreign ? 1 : loot_faces().size();
   const auto i = static_cast<std::size_t>(index);
   const cv::Size sizes[] = {{1600, 900}, {1280, 720}};
   const char* separators[] = {",", " ", ""};
@@ -117,7 +118,7 @@ LootPreview draw_preview(int index, std::mt19937& random) {
 
   LootPreview preview;
   preview.index = index;
-  preview.face = i % faces;
+  preview.face = foreign ? loot_faces().size() : i % faces;
   const cv::Size size = sizes[(i / faces) % 2];
   const std::size_t style = (i / faces / 2) % 4;
   preview.ground = grounds[style];
@@ -137,7 +138,7 @@ LootPreview draw_preview(int index, std::mt19937& random) {
   const int cast = shadow(random);
   const std::pair<const char*, const std::string*> figures[] = {
       {"gold", &preview.gold_text}, {"elixir", &preview.elixir_text}, {"dark", &preview.dark_text}};
-  TextPainter& painter = painter_for(preview.face);
+  TextPainter& painter = painter_for(foreign ? *foreign : loot_faces()[preview.face].file);
   for (const auto& [key, text] : figures) {
     const cv::Rect box = ratio_rect(default_loot_regions().at(key), size);
     const int height = std::max(8, static_cast<int>(box.height * share));
@@ -168,12 +169,24 @@ std::string grouped(std::int64_t value, const std::string& separator) {
   return out;
 }
 
-LootPreview loot_preview(int index, std::uint32_t seed) {
+namespace {
+
+LootPreview seeded_preview(int index, std::uint32_t seed, const std::filesystem::path* foreign) {
   std::mt19937 random = stream_for(index, seed);
   // The grounds' noise comes from OpenCV's own generator: seeded here too, so that a preview
   // does not depend on what was drawn before it.
   cv::theRNG().state = (static_cast<std::uint64_t>(random()) << 32) | random();
-  return draw_preview(index, random);
+  return draw_preview(index, random, foreign);
+}
+
+}  // namespace
+
+LootPreview loot_preview(int index, std::uint32_t seed) {
+  return seeded_preview(index, seed, nullptr);
+}
+
+LootPreview loot_preview_in(const std::filesystem::path& font, int index, std::uint32_t seed) {
+  return seeded_preview(index, seed, &font);
 }
 
 std::vector<LootPreview> generate_loot_corpus(int count, std::uint32_t seed) {

@@ -3,6 +3,7 @@
 // digits with a dark outline and drop shadow over varied textured grounds, in several bold
 // faces, at two display sizes, a little blurred and JPEG-compressed. Deterministic for a seed.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct LootPreview {
   std::string elixir_text;
   std::string dark_text;
   std::string ground;    // the ground's style
-  std::size_t face = 0;  // index into loot_faces()
+  std::size_t face = 0;  // index into loot_faces(); its size for a face from outside the list
   int index = 0;         // place in the corpus; the same index and seed give the same preview
 };
 
@@ -28,6 +29,12 @@ std::vector<LootPreview> generate_loot_corpus(int count, std::uint32_t seed = 20
 
 // Just the preview at `index` of the corpus for `seed`, without drawing the others.
 LootPreview loot_preview(int index, std::uint32_t seed = 2024);
+
+// The preview at `index` drawn in `font` instead of a face of the list, with everything else
+// drawn as the corpus does (sizes, grounds, separators taking turns): a check on a face that the
+// reader was neither trained nor tuned on.
+LootPreview loot_preview_in(const std::filesystem::path& font, int index,
+                            std::uint32_t seed = 2024);
 
 // 1234567 with "," -> "1,234,567"; with " " -> "1 234 567"; with "" -> "1234567".
 std::string grouped(std::int64_t value, const std::string& separator);
