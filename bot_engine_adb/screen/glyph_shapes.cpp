@@ -308,17 +308,22 @@ bool open_below_top_right(const GlyphShape& glyph) {
   return false;
 }
 
+bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index) {
+  const GlyphShape& glyph = glyphs[index];
+  std::vector<int> others;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const cv::Rect& other = glyphs[i].box;
+    if (i != index && other.width >= NARROW_GLYPH * other.height) others.push_back(other.width);
+  }
+  if (others.empty()) return glyph.box.width >= LONE_TWO_DIGITS * glyph.box.height;
+  return glyph.box.width >= TWO_DIGITS_WIDTH * median_of(std::move(others));
+}
+
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs) {
-  return std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& glyph) {
-    std::vector<int> others;
-    for (const GlyphShape& other : glyphs) {
-      if (&other != &glyph && other.box.width >= NARROW_GLYPH * other.box.height) {
-        others.push_back(other.box.width);
-      }
-    }
-    if (others.empty()) return glyph.box.width >= LONE_TWO_DIGITS * glyph.box.height;
-    return glyph.box.width >= TWO_DIGITS_WIDTH * median_of(std::move(others));
-  });
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (wide_enough_for_two(glyphs, i)) return true;
+  }
+  return false;
 }
 
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs) {

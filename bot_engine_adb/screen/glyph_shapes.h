@@ -49,6 +49,8 @@ bool open_below_top_right(const GlyphShape& glyph);
 // condensed face's kerned "71"): far wider than the other glyphs of a digit's width (a thin 1
 // sets no measure), or, with no such other glyph, about as wide as high.
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs);
+// The same for the glyph at `index` alone.
+bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index);
 
 // Whether `digits` (only '0'-'9') has one digit per glyph, each fitting its glyph.
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs);

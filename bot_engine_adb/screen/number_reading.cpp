@@ -215,21 +215,30 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     seen[i] += digit;
     if (digit == network[i] && digit_fits(digit, glyphs[i])) standing[i] = digit;
   };
-  // A digit more than the glyphs is one the OCR invented, unless a glyph may be two digits
-  // joined: then no digit can be told apart as the invented one.
-  const bool maybe_joined = wide_enough_for_two(glyphs);
+  // A glyph that may be two digits joined is read only alone, where the OCR tells whether it
+  // holds one digit or two. A digit more than the glyphs is one the OCR invented, unless such a
+  // glyph is there: then no digit can be told apart as the invented one.
+  std::vector<bool> maybe_two(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) maybe_two[i] = wide_enough_for_two(glyphs, i);
+  const bool maybe_joined = std::find(maybe_two.begin(), maybe_two.end(), true) != maybe_two.end();
   const auto take = [&](const std::string& reading) {
     const std::string laid =
         reading.size() > glyphs.size() && maybe_joined ? std::string() : aligned(reading, network);
     if (laid.size() == glyphs.size()) {
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (standing[i] == UNSETTLED && laid[i] != UNSETTLED) settle(i, laid[i]);
+        if (standing[i] == UNSETTLED && laid[i] != UNSETTLED && !maybe_two[i]) {
+          settle(i, laid[i]);
+        }
       }
     }
     return standing.find(UNSETTLED) == std::string::npos;
   };
   if (take(first)) return digits_value(standing);
-  if (take(only_digits(ocr.digits(typeset_glyphs(glyphs))))) return digits_value(standing);
+  const std::string in_a_row = only_digits(ocr.digits(typeset_glyphs(glyphs)));
+  if (take(in_a_row)) return digits_value(standing);
+  // The glyphs alone, with no separator or speck to invent a digit from, read as one digit
+  // more: the wide glyph is two, whatever it reads as by itself.
+  if (maybe_joined && in_a_row.size() == glyphs.size() + 1) return std::nullopt;
   if (static_cast<std::size_t>(std::count(standing.begin(), standing.end(), UNSETTLED)) >
       MAX_LONE_READS) {
     return std::nullopt;

@@ -342,11 +342,15 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
   }
 }
 
-// An OCR that reads on each page what the classifier names its glyphs; with `extra_after_widest`
-// it sees one more digit, a 1, right after the widest glyph (as it would in two digits joined).
+// Where an OCR sees one more digit, a 1, right after the widest glyph of a page (as it would
+// in two digits joined): nowhere, on every page, only on a page of that glyph alone, or only
+// on pages of several glyphs.
+enum class Extra1 { none, everywhere, alone, among_others };
+
+// An OCR that reads on each page what the classifier names its glyphs, and the extra 1.
 class ClassifierOcr final : public OcrReader {
  public:
-  explicit ClassifierOcr(bool extra_after_widest = false) : extra_(extra_after_widest) {}
+  explicit ClassifierOcr(Extra1 extra = Extra1::none) : extra_(extra) {}
   std::string digits(const cv::Mat& page) override {
     cv::Mat ink;
     cv::bitwise_not(page, ink);
@@ -358,7 +362,10 @@ class ClassifierOcr final : public OcrReader {
     std::string names;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       names += classify_digit(glyphs[i]);
-      if (extra_ && i == widest) names += '1';
+      const bool seen = extra_ == Extra1::everywhere ||
+                        (extra_ == Extra1::alone && glyphs.size() == 1) ||
+                        (extra_ == Extra1::among_others && glyphs.size() > 1);
+      if (seen && i == widest) names += '1';
     }
     return names;
   }
@@ -366,21 +373,25 @@ class ClassifierOcr final : public OcrReader {
   std::vector<OcrWord> words(const cv::Mat&) override { return {}; }
 
  private:
-  bool extra_;
+  Extra1 extra_;
 };
 
 TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeTwo) {
   // "7711" in a condensed face whose 1 is a bare stroke: where the second 7 and the first 1
-  // touch they are one shape, narrower than touching digits are cut at. The OCR's fourth digit
-  // may be the 1 in it, and nothing tells which digit is extra.
+  // touch they are one shape, narrower than touching digits are cut at. An OCR's fourth digit
+  // may be the 1 in it, and nothing tells which digit is extra; read alone the shape shows
+  // whether it holds two digits.
   struct Case {
     const char* what;
     bool joined;
+    Extra1 extra;
     std::int64_t value;
   };
   const Case cases[] = {
-      {"every digit apart: the extra digit is invented", false, 7711},
-      {"the 7 and a 1 joined", true, 0},
+      {"every digit apart: the extra digit is invented", false, Extra1::everywhere, 7711},
+      {"the 7 and a 1 joined, the OCR seeing four digits but only the 7 in the shape alone", true,
+       Extra1::among_others, 0},
+      {"the 7 and a 1 joined, the OCR seeing both only in the shape alone", true, Extra1::alone, 0},
   };
   for (const auto& c : cases) {
     cv::Mat crop = gold_crop("77", 61);
@@ -405,7 +416,7 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
     for (const auto& glyph : glyphs) widths += std::to_string(glyph.box.width) + " ";
     ASSERT_EQ(glyphs.size(), c.joined ? 3U : 4U) << c.what << ": " << widths;
     ASSERT_EQ(wide_enough_for_two(glyphs), c.joined) << c.what << ": " << widths;
-    ClassifierOcr ocr(true);
+    ClassifierOcr ocr(c.extra);
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
 }
