@@ -42,6 +42,8 @@ constexpr double SPLIT_INSIDE = 0.8;
 // the halves lie this close at most.
 constexpr double HALF_WIDTH = 0.45;
 constexpr double HALVES_GAP = 0.1;
+// A glyph of the grey mask holding several of the white is at most this much taller than they.
+constexpr double SPLIT_HEIGHT = 1.25;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
 // that the OCR knows best.
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
@@ -313,7 +315,8 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
 
 // How the glyphs of `white` lie within those of `grey`: each in its own, or two halves of one
 // digit in one (a serif 8 the white mask broke at its thin waist: two narrow parts, close
-// together, not both 1s), or otherwise several in one (perhaps digits that the grey joined).
+// together, not both 1s), or otherwise several in one of about their height (perhaps digits
+// that the grey joined).
 enum class Split { none, halves, other };
 
 Split split_glyphs(const std::vector<GlyphShape>& grey, const std::vector<GlyphShape>& white) {
@@ -326,6 +329,10 @@ Split split_glyphs(const std::vector<GlyphShape>& grey, const std::vector<GlyphS
       if (overlap >= SPLIT_INSIDE * part.box.width) inside.push_back(&part);
     }
     if (inside.size() < 2) continue;
+    // Far taller than its parts the shape is pale ground around the figure, no digit at all.
+    int tallest_part = 0;
+    for (const GlyphShape* part : inside) tallest_part = std::max(tallest_part, part->box.height);
+    if (whole.box.height > SPLIT_HEIGHT * tallest_part) continue;
     const auto narrow = [&](const GlyphShape* part) {
       return part->box.width < HALF_WIDTH * whole.box.height;
     };

@@ -9,6 +9,7 @@
 #include "bot_engine_adb/screen/digit_classifier.h"
 #include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/text.h"
+#include "tests/support/loot_corpus.h"
 #include "tests/support/loot_faces.h"
 #include "tests/support/scripted_ocr.h"
 #include "tests/support/text_render.h"
@@ -456,6 +457,16 @@ TEST(CheckedLootReading, WhereTheWhiteMaskCutsAGlyphTheGreyIsReadAloneOrMustAgre
     ClassifierOcr ocr;
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
+}
+
+TEST(CheckedLootReading, PaleGroundAroundAFigureInTheGreyMaskCutsNoGlyph) {
+  // A preview of the bench's corpus: "32" in Tinos Bold at 1280x720 on a pale patch of ground
+  // that the grey mask joins to both digits in one shape, from the box's top to its bottom.
+  // Far taller than the digits in it, that shape is no digit that the white mask broke.
+  const testing::LootPreview preview = testing::loot_preview(3372);
+  ASSERT_EQ(preview.elixir_text, "32");
+  TesseractOcr ocr;
+  EXPECT_EQ(read_loot_value(preview.frame, default_loot_regions().at("elixir"), ocr), 32);
 }
 
 TEST(CheckedLootReading, LootValuesComeFromTheCheckedReading) {
