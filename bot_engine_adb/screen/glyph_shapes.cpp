@@ -310,13 +310,16 @@ bool open_below_top_right(const GlyphShape& glyph) {
 
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index) {
   const GlyphShape& glyph = glyphs[index];
-  std::vector<int> others;
+  // Against the widest other digit: a face's 1s can be many and wide, yet narrower than its 0.
+  int widest = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const cv::Rect& other = glyphs[i].box;
-    if (i != index && other.width >= NARROW_GLYPH * other.height) others.push_back(other.width);
+    if (i != index && other.width >= NARROW_GLYPH * other.height) {
+      widest = std::max(widest, other.width);
+    }
   }
-  if (others.empty()) return glyph.box.width >= LONE_TWO_DIGITS * glyph.box.height;
-  return glyph.box.width >= TWO_DIGITS_WIDTH * median_of(std::move(others));
+  if (widest == 0) return glyph.box.width >= LONE_TWO_DIGITS * glyph.box.height;
+  return glyph.box.width >= TWO_DIGITS_WIDTH * widest;
 }
 
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs) {

@@ -46,8 +46,8 @@ bool digit_fits(char digit, const GlyphShape& glyph);
 bool open_below_top_right(const GlyphShape& glyph);
 
 // Whether one of `glyphs` is wide enough to be two digits that touch but were not cut apart (a
-// condensed face's kerned "71"): far wider than the other glyphs of a digit's width (a thin 1
-// sets no measure), or, with no such other glyph, about as wide as high.
+// condensed face's kerned "71"): far wider than the widest other glyph of a digit's width (a
+// thin 1 sets no measure), or, with no such other glyph, about as wide as high.
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs);
 // The same for the glyph at `index` alone.
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index);

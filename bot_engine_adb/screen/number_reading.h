@@ -35,14 +35,18 @@ std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_s
 // where the digit classifier and one of the OCR's readings name it alike and its holes allow
 // it. The readings: `first` (the OCR's digits for the whole figure, laid against the glyphs
 // when one digit long or short), then the glyphs typeset in a row, then each glyph still in
-// doubt alone. Nothing when a glyph stays in doubt; with no glyphs, `first`'s value.
+// doubt alone. A glyph wide enough for two joined digits is settled only by a read of it alone,
+// and the figure is in doubt when the glyphs in a row read as one digit more. Nothing when a
+// glyph stays in doubt; with no glyphs, `first`'s value.
 std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
                                               const std::string& first, OcrReader& ocr);
 
 // A loot figure (shapes lower than LOOT_MIN_HEIGHT_SHARE of the crop dropped), read glyph by
 // glyph by the digit classifier and by the OCR: each digit must be named alike by the classifier
 // and by one of the OCR's readings (the crop; when in doubt the glyphs alone, then thinned).
-// A figure with a digit left in doubt is unreadable (0) rather than a wrong number.
+// Where the two masks cut the figure into glyphs differently, the grey is read alone (a digit
+// the white broke in two halves) or both are read and must agree. A figure with a digit left
+// in doubt is unreadable (0) rather than a wrong number.
 std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr);
 
 // The loot value in `box`, read by read_checked_number; a value below 100 is read again with the

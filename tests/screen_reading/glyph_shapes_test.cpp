@@ -278,6 +278,9 @@ TEST(DigitGlyphs, AGlyphFarWiderThanTheOthersMayBeTwoDigitsJoined) {
       {"a wide 4 beside thin 1s only: as wide as high it is not", {{10, 38}, {30, 38}}, false},
       {"thin 1s set no measure for a glyph as wide as high", {{10, 38}, {10, 38}, {37, 38}}, true},
       {"a round 0 a little wider than a 7", {{20, 38}, {26, 38}}, false},
+      {"digits beside many serif 1s, wide but narrower",
+       {{33, 56}, {47, 57}, {33, 56}, {48, 56}, {47, 57}, {33, 56}, {33, 56}, {47, 55}},
+       false},
       {"a lone digit", {{27, 38}}, false},
       {"a lone shape as wide as high", {{38, 38}}, true},
   };
