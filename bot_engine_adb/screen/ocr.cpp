@@ -11,6 +11,7 @@
 #include <tesseract/resultiterator.h>
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/screen/recent_reads.h"
 #include "platform/process.h"
 
 namespace ravelin {
@@ -19,6 +20,9 @@ namespace {
 // Set on the API for every read: without it the automatic layout modes print "Estimating
 // resolution as N" on stderr at every call.
 constexpr int SOURCE_RESOLUTION_PPI = 300;
+
+// Packed, a loot figure's mask or a count band takes a few kilobytes: room for some hundreds.
+constexpr std::size_t RECENT_READS_BYTES = std::size_t{1} << 20;
 
 struct ApiDeleter {
   void operator()(tesseract::TessBaseAPI* api) const {
@@ -194,7 +198,8 @@ std::vector<OcrWord> TesseractOcr::words(const cv::Mat& image) {
 }
 
 std::shared_ptr<OcrReader> default_ocr() {
-  static const std::shared_ptr<OcrReader> ocr = std::make_shared<TesseractOcr>();
+  static const std::shared_ptr<OcrReader> ocr =
+      std::make_shared<RecentReads>(std::make_shared<TesseractOcr>(), RECENT_READS_BYTES);
   return ocr;
 }
 

@@ -63,7 +63,7 @@ class TesseractOcr final : public OcrReader {
   TesseractOptions options_;
 };
 
-// The process-wide default OCR engine.
+// The process-wide default OCR engine: Tesseract, with its latest answers kept (RecentReads).
 std::shared_ptr<OcrReader> default_ocr();
 
 }  // namespace ravelin
