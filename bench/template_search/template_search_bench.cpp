@@ -3,6 +3,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -128,6 +129,28 @@ void BM_WarmFrameNewTemplate(benchmark::State& state) {
   report_memory(state, searcher);
 }
 
+// The engine's case: the shared searcher's limits (no frame kept), each search a new screenshot
+// and, every other time, a template not in the cache. RAVELIN_SEARCH_WISDOM names a wisdom file
+// for measured plans, as the engine runs with; without it the plans are estimated.
+void BM_EngineSearch(benchmark::State& state) {
+  if (const char* wisdom = std::getenv("RAVELIN_SEARCH_WISDOM")) {
+    ravelin::measure_search_plans(wisdom);
+  }
+  const std::vector<cv::Mat> frames = consecutive_screens(3);
+  std::vector<cv::Mat> templs;
+  for (int i = 0; i < 4; ++i) templs.push_back(templ_from(frames[0], templ_size(state), i, 7));
+  ravelin::TemplateSearcher searcher({.frames = 0, .templates = 1, .idle_buffers = 2});
+  auto search = [&](std::size_t turn) {
+    return searcher.best_match(frames[turn % frames.size()], templs[(turn / 2) % templs.size()]);
+  };
+  benchmark::DoNotOptimize(search(0));
+  ravelin::template_search::PaddedTransforms::finish_measuring();
+  for (std::size_t turn = 0; turn < 8; ++turn) benchmark::DoNotOptimize(search(turn));
+  std::size_t next = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(search(next++));
+  report_memory(state, searcher);
+}
+
 // One colour channel of a frame to its spectrum: FFTW, as the searcher does it, against
 // OpenCV's own transform at its optimal size (which 1600 x 900 already is).
 void BM_ChannelTransformFftw(benchmark::State& state) {
@@ -170,6 +193,7 @@ BENCHMARK(BM_ColdFrame)->Apply(template_sizes);
 BENCHMARK(BM_ColdFrameAndTemplate)->Apply(template_sizes);
 BENCHMARK(BM_WarmFrame)->Apply(template_sizes);
 BENCHMARK(BM_WarmFrameNewTemplate)->Apply(template_sizes);
+BENCHMARK(BM_EngineSearch)->Apply(template_sizes);
 
 }  // namespace
 
