@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <opencv2/core/utility.hpp>
+
 #include "bot_engine_adb/screen/text.h"
 #include "bot_engine_adb/screen/warning_reading.h"
 #include "platform/process.h"
@@ -13,6 +15,10 @@ namespace {
 std::filesystem::path program_folder_or_default(const std::filesystem::path& given) {
   return given.empty() ? platform::program_folder() : given;
 }
+
+// The engine's pictures are small: OpenCV's helper threads cost more in hand-overs and waiting
+// than they save, on a PC whose few cores the emulator needs. Every result stays the same.
+void run_opencv_on_the_calling_thread() { cv::setNumThreads(0); }
 
 }  // namespace
 
@@ -26,6 +32,7 @@ RavelinAdb::RavelinAdb(EngineSettings settings, LogCallback log_callback,
       emulator_(std::move(deps.emulator)),
       battle_record_(std::move(deps.battle_record)) {
   if (!log_callback) throw std::invalid_argument("RavelinAdb: a log callback is required");
+  run_opencv_on_the_calling_thread();
 
   bridge = given_bridge ? std::move(given_bridge)
                         : _connect_without_bridge(settings.serial, log_callback, deps.make_bridge);

@@ -1,7 +1,9 @@
 #include "bot_engine_adb/template_search/template_search_spectra.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ravelin::template_search {
@@ -62,9 +64,29 @@ const PaddedTransforms& transforms_for_frame(cv::Size frame_size) {
   return PaddedTransforms::for_frame(frame_size.height, frame_size.width);
 }
 
+// cv::mean's value, sum times the reciprocal of the count, in a pass that vectorises: each of
+// 48 lanes (16 pixels) adds up one byte position of a row, a lane's channel being its position
+// modulo 3.
 cv::Scalar frame_offsets(const cv::Mat& frame) {
-  cv::Scalar offsets = cv::mean(frame);
-  for (int channel = 0; channel < 3; ++channel) offsets[channel] = std::round(offsets[channel]);
+  constexpr std::size_t LANES = 48;
+  std::array<std::uint64_t, 3> sums{};
+  const std::size_t row_bytes = to_size(frame.cols) * 3;
+  for (int y = 0; y < frame.rows; ++y) {
+    const auto* bytes = frame.ptr<std::uint8_t>(y);
+    std::array<std::uint32_t, LANES> lanes{};
+    std::size_t i = 0;
+    for (; i + LANES <= row_bytes; i += LANES) {
+      for (std::size_t lane = 0; lane < LANES; ++lane) lanes[lane] += bytes[i + lane];
+    }
+    for (std::size_t lane = 0; lane < LANES; ++lane) sums[lane % 3] += lanes[lane];
+    for (; i < row_bytes; ++i) sums[i % 3] += bytes[i];
+  }
+  const double inverse_count = 1. / (static_cast<double>(frame.rows) * frame.cols);
+  cv::Scalar offsets;
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    offsets[static_cast<int>(channel)] =
+        std::round(static_cast<double>(sums[channel]) * inverse_count);
+  }
   return offsets;
 }
 
