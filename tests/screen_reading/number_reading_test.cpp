@@ -240,6 +240,20 @@ cv::Rect ink_of(const cv::Mat& crop) {
   return cv::boundingRect(white);
 }
 
+// The boxes of the white ink's shapes in a crop, from left to right.
+std::vector<cv::Rect> white_ink_boxes(const cv::Mat& crop) {
+  cv::Mat white;
+  cv::inRange(crop, cv::Scalar::all(200), cv::Scalar::all(255), white);
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(white, labels, stats, centroids, 8);
+  std::vector<cv::Rect> boxes;
+  for (int k = 1; k < count; ++k) boxes.push_back(component_box(stats, k));
+  std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+  return boxes;
+}
+
 TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure) {
   struct Case {
     const char* what;
@@ -319,18 +333,7 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
   };
   for (const auto& c : cases) {
     cv::Mat crop = gold_crop("5,948", 95);
-    cv::Mat white;
-    cv::inRange(crop, cv::Scalar::all(200), cv::Scalar::all(255), white);
-    cv::Mat labels;
-    cv::Mat stats;
-    cv::Mat centroids;
-    const int count = cv::connectedComponentsWithStats(white, labels, stats, centroids, 8);
-    std::vector<cv::Rect> inks;
-    for (int k = 1; k < count; ++k) {
-      inks.emplace_back(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
-                        stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
-    }
-    std::sort(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    const std::vector<cv::Rect> inks = white_ink_boxes(crop);
     ASSERT_EQ(inks.size(), 5U) << "5, comma, 9, 4, 8";
     const cv::Rect five = inks[0];
     const cv::Rect comma = inks[1];
@@ -440,16 +443,9 @@ TEST(CheckedLootReading, WhereTheWhiteMaskCutsAGlyphTheGreyIsReadAloneOrMustAgre
   for (const auto& c : cases) {
     cv::Mat crop = gold_crop("48", 62);
     if (c.stroke > 0) {
-      const cv::Rect ink = ink_of(crop);
-      cv::Mat white;
-      cv::inRange(crop, cv::Scalar::all(200), cv::Scalar::all(255), white);
-      cv::Mat labels;
-      cv::Mat stats;
-      cv::Mat centroids;
-      const int count = cv::connectedComponentsWithStats(white, labels, stats, centroids, 8);
-      ASSERT_EQ(count, 3) << "4 and 8";
-      const cv::Rect eight =
-          component_box(stats, stats.at<int>(1, cv::CC_STAT_LEFT) > ink.x ? 1 : 2);
+      const std::vector<cv::Rect> inks = white_ink_boxes(crop);
+      ASSERT_EQ(inks.size(), 2U) << "4 and 8";
+      const cv::Rect eight = inks[1];
       cv::rectangle(
           crop, cv::Rect(eight.x + (eight.width - c.stroke) / 2, eight.y, c.stroke, eight.height),
           cv::Scalar(170, 200, 230), cv::FILLED);  // pale peach: grey, not white

@@ -11,31 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/counting_ocr.h"
+
 namespace ravelin {
 namespace {
 
-// Answers with the number of the read, so that an answer from memory shows.
-class CountingReader final : public OcrReader {
- public:
-  std::string digits(const cv::Mat&) override { return answer("d"); }
-  std::string text(const cv::Mat&) override { return answer("t"); }
-  std::vector<OcrWord> words(const cv::Mat&) override {
-    answer("w");
-    return {};
-  }
-  std::atomic<int> reads = 0;
-  bool fail_next = false;
-
- private:
-  std::string answer(const char* mode) {
-    const int number = ++reads;
-    if (fail_next) {
-      fail_next = false;
-      throw OcrError("no language data");
-    }
-    return mode + std::to_string(number);
-  }
-};
+using testing::CountingReader;
 
 constexpr std::size_t PLENTY = 1 << 20;
 
