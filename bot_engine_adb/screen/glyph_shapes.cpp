@@ -58,6 +58,8 @@ constexpr double TWO_DIGITS_WIDTH = 1.35;
 constexpr double LONE_TWO_DIGITS = 0.95;
 // No digit of a bold face is this much wider than high: such a shape is digits touching.
 constexpr double TOUCHING_WIDTH = 1.15;
+// A shape this share of the line's pitch wider than its lone digits holds two of them.
+constexpr double TOUCHING_PITCH = 0.5;
 // A digit's usual width as a share of its height, for guessing how many digits touch.
 constexpr double DIGIT_WIDTH = 0.7;
 // A cut between touching digits goes through the column of least ink this near its even place.
@@ -113,11 +115,51 @@ GlyphShape glyph_from(const cv::Mat& pixels, cv::Rect box) {
   return glyph;
 }
 
+// The width of the line's lone digits and the pitch from one to the next, where the line has
+// them: a face's own measure of how many digits a shape of touching ones holds.
+struct DigitPitch {
+  double width = 0;
+  double pitch = 0;
+};
+
+DigitPitch digit_pitch(const std::vector<Piece>& pieces, int tallest) {
+  const auto lone_digit = [&](const cv::Rect& box) {
+    return box.height >= MIN_GLYPH_HEIGHT_SHARE * tallest &&
+           box.width <= TOUCHING_WIDTH * box.height && box.width >= NARROW_GLYPH * box.height;
+  };
+  std::vector<int> widths;
+  std::vector<int> pitches;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!lone_digit(pieces[i].box)) continue;
+    widths.push_back(pieces[i].box.width);
+    if (i + 1 < pieces.size() && lone_digit(pieces[i + 1].box)) {
+      pitches.push_back(pieces[i + 1].box.x - pieces[i].box.x);
+    }
+  }
+  if (pitches.empty()) return {};
+  return {static_cast<double>(median_of(std::move(widths))),
+          static_cast<double>(median_of(std::move(pitches)))};
+}
+
+// How many digits a shape of touching ones holds: by the line's own pitch where it has one (a
+// wide face's digits are more than DIGIT_WIDTH wide), else by a usual digit's width.
+int touching_count(const cv::Rect& box, const DigitPitch& measure) {
+  const double count = measure.pitch > 0 ? (box.width - measure.width) / measure.pitch + 1.0
+                                         : box.width / (DIGIT_WIDTH * box.height);
+  return std::max(2, static_cast<int>(std::lround(count)));
+}
+
+// Whether `box` holds digits touching: wider than any digit is high, or by the line's own
+// measure at least half a pitch wider than one digit (a condensed face's digits touch while
+// still narrower than high).
+bool touching(const cv::Rect& box, const DigitPitch& measure) {
+  if (box.width > TOUCHING_WIDTH * box.height) return true;
+  return measure.pitch > 0 && box.width >= measure.width + TOUCHING_PITCH * measure.pitch;
+}
+
 // Cuts a shape of touching digits at the columns of least ink near its even division.
-void split_touching(const cv::Mat& pixels, cv::Rect box, int tallest, int min_height,
+void split_touching(const cv::Mat& pixels, cv::Rect box, int parts, int tallest, int min_height,
                     std::vector<GlyphShape>& out) {
-  const int parts =
-      std::max(2, static_cast<int>(std::lround(box.width / (DIGIT_WIDTH * box.height))));
   cv::Mat ink;
   cv::reduce(pixels / 255, ink, 0, cv::REDUCE_SUM, CV_32S);
   std::vector<int> cuts{0};
@@ -258,6 +300,7 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
     merged.push_back(std::move(piece));
   }
   const int tallest = reference_height(merged, mask.rows, min_height);
+  const DigitPitch measure = digit_pitch(merged, tallest);
 
   std::vector<GlyphShape> glyphs;
   for (const Piece& piece : merged) {
@@ -265,8 +308,9 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
     cv::Mat pixels = cv::Mat::zeros(piece.box.size(), CV_8UC1);
     const cv::Mat own = labels(piece.box);
     for (int label : piece.labels) pixels.setTo(255, own == label);
-    if (piece.box.width > TOUCHING_WIDTH * piece.box.height) {
-      split_touching(pixels, piece.box, tallest, min_height, glyphs);
+    if (touching(piece.box, measure)) {
+      split_touching(pixels, piece.box, touching_count(piece.box, measure), tallest, min_height,
+                     glyphs);
     } else if (digit_like(pixels, tallest, min_height)) {
       glyphs.push_back(glyph_from(pixels, piece.box));
     }

@@ -275,10 +275,28 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
 
 namespace {
 
+// Whether `shape` stands off the line of `glyphs`: over its top and below its foot both, or far
+// beyond one of them. No digit of the line does, as digits share their top and foot, but one
+// joined to something pale of the ground does (a comma grown into a streak), or that alone.
+bool off_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
+  const auto [top, foot] = line_of(glyphs);
+  const double slack = SUNK * (foot - top);
+  const double above = top - shape.y;
+  const double below = shape.y + shape.height - foot;
+  return (above > slack && below > slack) || above > 2 * slack || below > 2 * slack;
+}
+
 // The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
 std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
                                         OcrReader& ocr) {
   if (digit_left_out(clean_mask(mask), glyphs)) return std::nullopt;
+  // A glyph off the line is no digit as it stands: read as one it makes a digit up, left out
+  // it may take a real one with it. The medians of the line need three glyphs.
+  if (glyphs.size() >= 3 && std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& g) {
+        return off_line(g.box, glyphs);
+      })) {
+    return std::nullopt;
+  }
   const std::string first =
       only_digits(ocr.digits(page_of(clean_mask(mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
   return read_glyph_digits(glyphs, first, ocr);
@@ -304,7 +322,8 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
       return std::min(candidate.box.x + candidate.box.width, glyph.box.x + glyph.box.width) >
              std::max(candidate.box.x, glyph.box.x);
     });
-    if (matched) continue;
+    // Not a digit the other mask lost, which would stand on their line.
+    if (matched || (glyphs.size() >= 3 && off_line(candidate.box, glyphs))) continue;
     const bool between = !glyphs.empty() && candidate.box.x > glyphs.front().box.x &&
                          candidate.box.x < glyphs.back().box.x;
     if (between && !sunk_below_line(candidate.box, glyphs)) return Extra::between;

@@ -61,6 +61,43 @@ TEST(DigitGlyphs, TouchingDigitsAreCutAndPiecesAboveEachOtherJoined) {
   EXPECT_EQ(glyphs[2].box, cv::Rect(110, 10, 26, 40));
 }
 
+TEST(DigitGlyphs, TouchingDigitsAreCountedByTheLinesOwnPitch) {
+  // Lone digits, then several joined by bridges at mid-height, then one more lone digit: the
+  // joined shape holds as many digits as the lone ones' width and pitch say, whether the face
+  // is wider than usual or so condensed that joined digits are still narrower than high.
+  struct Case {
+    const char* face;
+    int width;
+    int height;
+    int pitch;
+    int joined;
+  };
+  const Case cases[] = {
+      {"wide, three joined", 40, 55, 48, 3},
+      {"wide, two joined", 40, 55, 48, 2},
+      {"condensed, two joined", 28, 58, 33, 2},
+  };
+  for (const auto& c : cases) {
+    const int digits = 2 + c.joined + 1;
+    cv::Mat mask = cv::Mat::zeros(c.height + 20, 20 + digits * c.pitch, CV_8UC1);
+    for (int i = 0; i < digits; ++i) {
+      const int x = 10 + i * c.pitch;
+      cv::rectangle(mask, cv::Rect(x, 10, c.width, c.height), cv::Scalar(255), cv::FILLED);
+      if (i >= 2 && i < 1 + c.joined) {
+        cv::rectangle(mask, cv::Rect(x + c.width, 10 + c.height / 2 - 2, c.pitch - c.width, 4),
+                      cv::Scalar(255), cv::FILLED);
+      }
+    }
+    const auto glyphs = digit_glyphs(mask);
+    ASSERT_EQ(glyphs.size(), static_cast<std::size_t>(digits)) << c.face;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      const int x = 10 + static_cast<int>(i) * c.pitch;
+      EXPECT_NEAR(glyphs[i].box.x, x, c.pitch - c.width) << c.face << ", digit " << i;
+      EXPECT_LE(glyphs[i].box.width, c.pitch) << c.face << ", digit " << i;
+    }
+  }
+}
+
 TEST(DigitGlyphs, ShapesThatAreNoDigitsAreLeftOut) {
   // Three digit-sized blocks on one line, and beside them what must not count as a digit.
   struct Case {

@@ -321,7 +321,8 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
   // "5,948" with a pale patch grown onto its comma from above, as pale ground joins white ink.
   // From the digits' top down it may be a digit the white mask lost: only the grey is read,
   // and in doubt nothing. Sunk below the line, its top lower and its foot the comma's, it is no
-  // digit: the white mask, read when the grey is in doubt, holds the figure.
+  // digit: the white mask, read when the grey is in doubt, holds the figure. Reaching above the
+  // line's top and below its foot it is no digit of the line either.
   struct Case {
     const char* what;
     double top;  // the patch's top, in digit heights under the digits' top
@@ -330,6 +331,7 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
   const Case cases[] = {
       {"sunk below the line", 0.3, 5948},
       {"from the line's top", 0.0, 0},
+      {"from above the line's top", -0.3, 5948},
   };
   for (const auto& c : cases) {
     cv::Mat crop = gold_crop("5,948", 95);
