@@ -1,9 +1,11 @@
 #include "bot_engine_adb/template_search/template_search_scores.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ravelin::template_search {
@@ -12,35 +14,58 @@ namespace {
 
 std::size_t to_size(int value) { return static_cast<std::size_t>(value); }
 
-// Sums of each column of the window's rows, kept as the window moves down.
+// Sums over the window's rows for each byte of a row, that is each colour channel of each
+// column: plain bytes, so that the updates vectorise.
 struct ColumnSums {
-  explicit ColumnSums(std::size_t width) : blue(width), green(width), red(width), squares(width) {}
+  explicit ColumnSums(std::size_t bytes) : values(bytes), squares(bytes) {}
 
-  void add(const cv::Vec3b* row) {
-    for (std::size_t x = 0; x < blue.size(); ++x) {
-      const int b = row[x][0], g = row[x][1], r = row[x][2];
-      blue[x] += b;
-      green[x] += g;
-      red[x] += r;
-      squares[x] += b * b + g * g + r * r;
+  void add(const std::uint8_t* row) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::int32_t v = row[i];
+      values[i] += v;
+      squares[i] += v * v;
     }
   }
 
-  void replace(const cv::Vec3b* leaving, const cv::Vec3b* entering) {
-    for (std::size_t x = 0; x < blue.size(); ++x) {
-      const int b0 = leaving[x][0], g0 = leaving[x][1], r0 = leaving[x][2];
-      const int b1 = entering[x][0], g1 = entering[x][1], r1 = entering[x][2];
-      blue[x] += b1 - b0;
-      green[x] += g1 - g0;
-      red[x] += r1 - r0;
-      squares[x] += (b1 * b1 + g1 * g1 + r1 * r1) - (b0 * b0 + g0 * g0 + r0 * r0);
+  void replace(const std::uint8_t* leaving, const std::uint8_t* entering) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::int32_t out = leaving[i], in = entering[i];
+      values[i] += in - out;
+      squares[i] += in * in - out * out;
     }
   }
 
-  // 255 times a column's height fits: frames are far below 8 million rows.
-  std::vector<std::int32_t> blue, green, red;
-  std::vector<std::int64_t> squares;
+  // 255^2 times a column's height fits: frames are far below 33 000 rows.
+  std::vector<std::int32_t> values, squares;
 };
+
+// Running sums along one row of the column sums, from which the window sums of the row's
+// places follow as differences, in a loop that vectorises.
+struct RowPrefixes {
+  explicit RowPrefixes(std::size_t cols)
+      : blue(cols + 1), green(cols + 1), red(cols + 1), squares(cols + 1) {}
+
+  void fill(const ColumnSums& columns) {
+    const std::int32_t* values = columns.values.data();
+    const std::int32_t* squared = columns.squares.data();
+    for (std::size_t x = 0; x + 1 < blue.size(); ++x) {
+      const std::size_t i = 3 * x;
+      blue[x + 1] = blue[x] + values[i];
+      green[x + 1] = green[x] + values[i + 1];
+      red[x + 1] = red[x] + values[i + 2];
+      squares[x + 1] = squares[x] + (std::int64_t{squared[i]} + squared[i + 1] + squared[i + 2]);
+    }
+  }
+
+  // 3 * 255^2 times the frame's area stays below 2^52: exact as a double.
+  std::vector<std::int64_t> blue, green, red, squares;
+};
+
+// A sum of the prefixes, 0 <= sum < 2^52, as a double: the exact value of static_cast<double>,
+// by a bit pattern that vectorises where the conversion does not.
+double exact_double(std::int64_t sum) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(sum) | 0x4330000000000000u) - 0x1p52;
+}
 
 // The window's deviation from its mean, squared and summed over the channels, in
 // matchTemplate's order of operations so that flat windows come out the same.
@@ -89,6 +114,7 @@ class BestScore {
 
   float score() const { return score_; }
   cv::Point place() const { return place_; }
+  double bound() const { return bound_; }
 
  private:
   double templ_norm2_;
@@ -155,38 +181,66 @@ TemplateMatch best_score(const cv::Mat& pixels, const PaddedTransforms& transfor
   const double templ_norm = templ.statistics.norm;
   const auto* real = reinterpret_cast<const float*>(correlation);
 
-  ColumnSums columns(to_size(pixels.cols));
-  for (int y = 0; y < height; ++y) columns.add(pixels.ptr<cv::Vec3b>(y));
+  const std::size_t places = to_size(last_x) + 1;
+  ColumnSums columns(to_size(pixels.cols) * 3);
+  for (int y = 0; y < height; ++y) columns.add(pixels.ptr<std::uint8_t>(y));
+  RowPrefixes prefixes(to_size(pixels.cols));
+  // 1 or 0 for each place of a row: doubles, so that the loop setting them vectorises.
+  std::vector<double> candidate(places);
+  const std::size_t w = to_size(width);
+  const std::int64_t* blue = prefixes.blue.data();
+  const std::int64_t* green = prefixes.green.data();
+  const std::int64_t* red = prefixes.red.data();
+  const std::int64_t* squares = prefixes.squares.data();
+  const auto window_squares = [&](std::size_t x) {
+    return exact_double(squares[x + w] - squares[x]);
+  };
+  const auto window_deviation2 = [&](std::size_t x) {
+    return deviation2(exact_double(blue[x + w] - blue[x]), exact_double(green[x + w] - green[x]),
+                      exact_double(red[x + w] - red[x]), window_squares(x), inverse_area);
+  };
 
   BestScore best(templ_norm);
   for (int y = 0; y <= last_y; ++y) {
-    if (y > 0) columns.replace(pixels.ptr<cv::Vec3b>(y - 1), pixels.ptr<cv::Vec3b>(y + height - 1));
-    std::int64_t blue = 0, green = 0, red = 0, squares = 0;
-    for (std::size_t u = 0; u < to_size(width); ++u) {
-      blue += columns.blue[u];
-      green += columns.green[u];
-      red += columns.red[u];
-      squares += columns.squares[u];
+    if (y > 0) {
+      columns.replace(pixels.ptr<std::uint8_t>(y - 1), pixels.ptr<std::uint8_t>(y + height - 1));
     }
+    prefixes.fill(columns);
     const float* line = real + to_size(y) * transforms.real_stride();
-    for (int x = 0; x <= last_x; ++x) {
-      if (x > 0) {
-        const std::size_t in = to_size(x + width - 1), out = to_size(x - 1);
-        blue += columns.blue[in] - columns.blue[out];
-        green += columns.green[in] - columns.green[out];
-        red += columns.red[in] - columns.red[out];
-        squares += columns.squares[in] - columns.squares[out];
+    // The places of the row that may beat the best at its start, in a loop without branches
+    // that vectorises: may_beat's own test in the same operations, so that it rules out the
+    // same places. The bound only rises along the row, so those it rules out stay out.
+    bool any = true;
+    if (best.score() > 0) {
+      const double bound = best.bound();
+      for (std::size_t x = 0; x < places; ++x) {
+        const double numerator = line[x] * scale;
+        const double deviation = window_deviation2(x);
+        const double passes =
+            (numerator > 0 ? 1. : 0.) * (numerator * numerator > bound * deviation ? 1. : 0.);
+        candidate[x] = passes;
       }
+      // Apart, and on the bits, so that both loops vectorise.
+      std::uint64_t passed = 0;
+      for (std::size_t x = 0; x < places; ++x) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &candidate[x], sizeof bits);
+        passed |= bits;
+      }
+      any = passed != 0;
+    } else {
+      std::fill(candidate.begin(), candidate.end(), 1.);
+    }
+    // Once the best is high, most rows hold no place that may beat it.
+    for (std::size_t x = 0; any && x < places; ++x) {
+      if (candidate[x] == 0) continue;
       const double numerator = line[x] * scale;
       // Once a place scores above 0, one whose correlation is not above 0 cannot beat it.
       if (best.score() > 0 && !(numerator > 0)) continue;
-      const auto window_squares = static_cast<double>(squares);
-      const double window_deviation2 =
-          deviation2(static_cast<double>(blue), static_cast<double>(green),
-                     static_cast<double>(red), window_squares, inverse_area);
-      if (!best.may_beat(numerator, window_deviation2)) continue;
-      best.offer(normalised_score(numerator, window_deviation2, window_squares, templ_norm),
-                 {x, y});
+      const double deviation = window_deviation2(x);
+      if (!best.may_beat(numerator, deviation)) continue;
+      best.offer(normalised_score(numerator, deviation, window_squares(x), templ_norm),
+                 {static_cast<int>(x), y});
       // Nothing scores above 1, and a tie keeps the first place.
       if (best.score() >= 1.f) return {best.score(), best.place()};
     }
