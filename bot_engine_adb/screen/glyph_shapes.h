@@ -16,6 +16,7 @@ struct GlyphShape {
   int holes = 0;           // enclosed background regions big enough to be a counter
   double hole_centre = 0;  // the largest hole's centre height in the box, 0 top to 1 bottom
   double hole_height = 0;  // the largest hole's height as a share of the box's
+  bool cut = false;        // cut from a shape of touching digits, at a guessed count of them
 };
 
 // The middle one of `values` (of an even count, the upper of the two); `values` is not empty.

@@ -34,6 +34,8 @@ constexpr double FIGURE_GAP = 1.5;
 // A shape whose top and foot both lie this share of the line's height below the digits' is
 // no digit that one mask lost.
 constexpr double SUNK = 0.1;
+// A shape whose top lies this share of the line's height below the digits' top is none of them.
+constexpr double UNDER_LINE_TOP = 0.5;
 // A digit's top or foot lies this share of the line's height off the others' at most.
 constexpr double OFF_LINE = 0.3;
 // A glyph of one mask lies within one of the other's when this share of its columns does.
@@ -152,6 +154,14 @@ std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
       break;
     }
   }
+  // No digit starts below the middle of the line: such a shape is the pale edge of something
+  // of the ground under the figure, wherever it stands.
+  if (glyphs.size() >= 3) {
+    const auto [top, foot] = line_of(glyphs);
+    std::erase_if(glyphs, [&](const GlyphShape& glyph) {
+      return glyph.box.y > top + UNDER_LINE_TOP * (foot - top);
+    });
+  }
   // The digits of a figure share their top and their foot; a shape after them that does not
   // (a pale edge of the ground rising from below or hanging from above) ends the figure.
   while (glyphs.size() >= 2) {
@@ -235,6 +245,11 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     }
     return standing.find(UNSETTLED) == std::string::npos;
   };
+  // Where the glyphs were cut from digits touching, at a count guessed from widths, only the
+  // crop's own reading can confirm that count; every other reading reads the cut glyphs.
+  const bool cut =
+      std::any_of(glyphs.begin(), glyphs.end(), [](const GlyphShape& glyph) { return glyph.cut; });
+  if (cut && first.size() != glyphs.size()) return std::nullopt;
   if (take(first)) return digits_value(standing);
   const std::string in_a_row = only_digits(ocr.digits(typeset_glyphs(glyphs)));
   if (take(in_a_row)) return digits_value(standing);

@@ -36,8 +36,9 @@ std::int64_t ocr_number(const cv::Mat& crop, OcrReader& ocr, double min_height_s
 // it. The readings: `first` (the OCR's digits for the whole figure, laid against the glyphs
 // when one digit long or short), then the glyphs typeset in a row, then each glyph still in
 // doubt alone. A glyph wide enough for two joined digits is settled only by a read of it alone,
-// and the figure is in doubt when the glyphs in a row read as one digit more. Nothing when a
-// glyph stays in doubt; with no glyphs, `first`'s value.
+// and the figure is in doubt when the glyphs in a row read as one digit more, or when glyphs
+// cut from touching digits are not as many as `first`'s digits. Nothing when a glyph stays in
+// doubt; with no glyphs, `first`'s value.
 std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
                                               const std::string& first, OcrReader& ocr);
 

@@ -1,6 +1,7 @@
 #include "bot_engine_adb/screen/number_reading.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,49 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
     for (const auto& answer : c.answers) ocr.push(answer);
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
+}
+
+TEST(CheckedLootReading, GlyphsCutFromTouchingDigitsNeedTheCropsReadingToCountThemAlike) {
+  // "444" as three glyphs; the last two as if cut from one shape of touching digits, at a count
+  // guessed from widths. Every later reading reads the glyphs as cut, so only the crop's own
+  // reading can tell a wrong count; without a cut, a digit it lost is found in the row.
+  struct Case {
+    const char* what;
+    bool cut;
+    std::string first;
+    std::optional<std::int64_t> value;
+  };
+  const Case cases[] = {
+      {"cut, the crop reads one digit fewer", true, "44", std::nullopt},
+      {"cut, the crop reads as many", true, "444", 444},
+      {"no cut, the crop lost a digit", false, "44", 444},
+  };
+  const cv::Mat crop = gold_crop("444", 12);
+  for (const auto& c : cases) {
+    std::vector<GlyphShape> glyphs = digit_glyphs(clean_mask(white_mask(crop)));
+    ASSERT_EQ(glyphs.size(), 3U);
+    glyphs[1].cut = glyphs[2].cut = c.cut;
+    ScriptedOcr ocr;
+    for (int i = 0; i < 8; ++i) ocr.push("444");
+    EXPECT_EQ(read_glyph_digits(glyphs, c.first, ocr), c.value) << c.what;
+  }
+}
+
+TEST(CheckedLootReading, AShapeStartingUnderTheLinesMiddleIsNoDigitWhereverItStands) {
+  // "24,388" over the pale edge of something of the ground, white, rising from under the comma
+  // to below the digits' middle: the classifier would name it a digit among the others.
+  cv::Mat crop = gold_crop("24,388", 61, 0.6);
+  const std::vector<cv::Rect> inks = white_ink_boxes(crop);
+  ASSERT_EQ(inks.size(), 6U) << "2, 4, comma, 3, 8, 8";
+  const cv::Rect four = inks[1];
+  const cv::Rect edge(inks[2].x, four.y + static_cast<int>(0.6 * four.height),
+                      std::max(3, static_cast<int>(0.2 * four.height)),
+                      static_cast<int>(0.9 * four.height));
+  cv::rectangle(crop, edge, cv::Scalar(25, 20, 15), 2);
+  cv::rectangle(crop, edge, cv::Scalar::all(255), cv::FILLED);
+  ScriptedOcr ocr;
+  for (int i = 0; i < 16; ++i) ocr.push("24388");
+  EXPECT_EQ(read_checked_number(crop, ocr), 24388);
 }
 
 TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnlyOnTheirLine) {
