@@ -374,6 +374,12 @@ bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs) {
   return false;
 }
 
+std::vector<GlyphShape> cut_glyph(const GlyphShape& glyph, int parts) {
+  std::vector<GlyphShape> out;
+  split_touching(glyph.pixels, glyph.box, parts, glyph.box.height, 0, out);
+  return out;
+}
+
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs) {
   if (digits.size() != glyphs.size()) return false;
   for (std::size_t i = 0; i < digits.size(); ++i) {

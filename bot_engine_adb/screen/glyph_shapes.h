@@ -53,6 +53,10 @@ bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs);
 // The same for the glyph at `index` alone.
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index);
 
+// `glyph` cut into `parts` glyphs at the columns of least ink near its even division, as
+// digits that touch; fewer when a part holds no digit-sized ink.
+std::vector<GlyphShape> cut_glyph(const GlyphShape& glyph, int parts);
+
 // Whether `digits` (only '0'-'9') has one digit per glyph, each fitting its glyph.
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs);
 

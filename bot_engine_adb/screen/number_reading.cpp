@@ -232,8 +232,34 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   // glyph is there: then no digit can be told apart as the invented one.
   std::vector<bool> maybe_two(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) maybe_two[i] = wide_enough_for_two(glyphs, i);
-  const bool maybe_joined = std::find(maybe_two.begin(), maybe_two.end(), true) != maybe_two.end();
+  const auto wide = std::find(maybe_two.begin(), maybe_two.end(), true);
+  const bool maybe_joined = wide != maybe_two.end();
+  // Where the crop itself reads one digit more than the glyphs and one glyph alone may be two,
+  // that glyph is cut in two: the readings are laid against the glyphs with the pair in its
+  // place, and the pair stands when read alone as the two digits the classifier names its
+  // halves.
+  std::string halves;
+  const std::size_t pair_at = static_cast<std::size_t>(wide - maybe_two.begin());
+  if (maybe_joined && std::count(maybe_two.begin(), maybe_two.end(), true) == 1 &&
+      first.size() == glyphs.size() + 1) {
+    const std::vector<GlyphShape> cut = cut_glyph(glyphs[pair_at], 2);
+    if (cut.size() == 2) {
+      for (const GlyphShape& half : cut) {
+        const char digit = classify_digit(half);
+        if (digit_fits(digit, half)) halves += digit;
+      }
+      if (halves.size() != 2) halves.clear();
+    }
+  }
+  bool pair_stands = false;
+  const auto take_pair = [&](const std::string& reading) {
+    if (halves.empty() || reading.size() != glyphs.size() + 1) return;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (i != pair_at && standing[i] == UNSETTLED) settle(i, reading[i < pair_at ? i : i + 1]);
+    }
+  };
   const auto take = [&](const std::string& reading) {
+    take_pair(reading);
     const std::string laid =
         reading.size() > glyphs.size() && maybe_joined ? std::string() : aligned(reading, network);
     if (laid.size() == glyphs.size()) {
@@ -245,23 +271,46 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     }
     return standing.find(UNSETTLED) == std::string::npos;
   };
-  // Where the glyphs were cut from digits touching, at a count guessed from widths, only the
-  // crop's own reading can confirm that count; every other reading reads the cut glyphs.
-  const bool cut =
-      std::any_of(glyphs.begin(), glyphs.end(), [](const GlyphShape& glyph) { return glyph.cut; });
-  if (cut && first.size() != glyphs.size()) return std::nullopt;
-  if (take(first)) return digits_value(standing);
+  const auto value = [&] {
+    std::string digits;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (i == pair_at && pair_stands) {
+        digits += halves;
+      } else {
+        digits += standing[i];
+      }
+    }
+    return digits_value(digits);
+  };
+  if (halves.empty()) {
+    // Where the glyphs were cut from digits touching, at a count guessed from widths, only the
+    // crop's own reading can confirm that count; every other reading reads the cut glyphs.
+    const bool cut = std::any_of(glyphs.begin(), glyphs.end(),
+                                 [](const GlyphShape& glyph) { return glyph.cut; });
+    if (cut && first.size() != glyphs.size()) return std::nullopt;
+  }
+  if (take(first)) return value();
   const std::string in_a_row = only_digits(ocr.digits(typeset_glyphs(glyphs)));
-  if (take(in_a_row)) return digits_value(standing);
+  if (take(in_a_row)) return value();
   // The glyphs alone, with no separator or speck to invent a digit from, read as one digit
   // more: the wide glyph is two, whatever it reads as by itself.
-  if (maybe_joined && in_a_row.size() == glyphs.size() + 1) return std::nullopt;
+  if (maybe_joined && in_a_row.size() == glyphs.size() + 1 && halves.empty()) return std::nullopt;
   if (static_cast<std::size_t>(std::count(standing.begin(), standing.end(), UNSETTLED)) >
       MAX_LONE_READS) {
     return std::nullopt;
   }
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (standing[i] != UNSETTLED) continue;
+    if (i == pair_at && !halves.empty()) {
+      for (double scale : LONE_READ_SCALES) {
+        const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale)));
+        if (alone == halves) pair_stands = true;
+        if (pair_stands) break;
+      }
+      if (!pair_stands) return std::nullopt;
+      standing[i] = halves[0];  // the place stands for both digits
+      continue;
+    }
     for (double scale : LONE_READ_SCALES) {
       const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale)));
       if (alone.size() == 1) settle(i, alone[0]);
@@ -285,7 +334,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     }
     if (standing[i] == UNSETTLED) return std::nullopt;
   }
-  return digits_value(standing);
+  return value();
 }
 
 namespace {

@@ -430,7 +430,7 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
   // "7711" in a condensed face whose 1 is a bare stroke: where the second 7 and the first 1
   // touch they are one shape, narrower than touching digits are cut at. An OCR's fourth digit
   // may be the 1 in it, and nothing tells which digit is extra; read alone the shape shows
-  // whether it holds two digits.
+  // whether it holds two digits, and its halves must be those two.
   struct Case {
     const char* what;
     bool joined;
@@ -442,6 +442,10 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
       {"the 7 and a 1 joined, the OCR seeing four digits but only the 7 in the shape alone", true,
        Extra1::among_others, 0},
       {"the 7 and a 1 joined, the OCR seeing both only in the shape alone", true, Extra1::alone, 0},
+      // The crop, the row and the shape alone all hold four digits, and the shape's halves
+      // are the 7 and the 1 that the shape alone reads as.
+      {"the 7 and a 1 joined, the OCR seeing four digits on every page", true, Extra1::everywhere,
+       7711},
   };
   for (const auto& c : cases) {
     cv::Mat crop = gold_crop("77", 61);
