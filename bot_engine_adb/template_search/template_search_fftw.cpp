@@ -100,7 +100,12 @@ void FftwMemory::release() noexcept {
   bytes_ = 0;
 }
 
-// The three transforms, planned with the given flags on arrays of their own, since planning may
+// Rows transformed together by one plan, whose loop over them runs faster than one row at a
+// time. A multiple of 32 rows starts at the alignment of the spectrum's memory, which lets the
+// plan use aligned loads.
+constexpr int ROW_BATCH = 32;
+
+// The transforms, planned with the given flags on arrays of their own, since planning may
 // overwrite its arrays. Empty when FFTW made none (FFTW_WISDOM_ONLY without wisdom).
 struct PaddedTransforms::Plans {
   Plans(int rows, int cols, unsigned flags) {
@@ -111,29 +116,46 @@ struct PaddedTransforms::Plans {
     auto* single_real = single.as<float>();
     auto* single_complex = single.as<fftwf_complex>();
     const int row_length[] = {cols};
-    // Run row by row at offsets whose alignment the planner cannot know.
+    // Single rows run at offsets whose alignment the planner cannot know.
     row_forward = fftwf_plan_many_dft_r2c(1, row_length, 1, single_real, nullptr, 1, stride,
                                           single_complex, nullptr, 1, half, flags | FFTW_UNALIGNED);
+    row_inverse = fftwf_plan_many_dft_c2r(1, row_length, 1, single_complex, nullptr, 1, half,
+                                          single_real, nullptr, 1, stride, flags | FFTW_UNALIGNED);
+    if (rows >= ROW_BATCH) {
+      rows_forward = fftwf_plan_many_dft_r2c(1, row_length, ROW_BATCH, single_real, nullptr, 1,
+                                             stride, single_complex, nullptr, 1, half, flags);
+      rows_inverse = fftwf_plan_many_dft_c2r(1, row_length, ROW_BATCH, single_complex, nullptr, 1,
+                                             half, single_real, nullptr, 1, stride, flags);
+    }
     const int column_length[] = {rows};
     column_forward = fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1,
                                          single_complex, nullptr, half, 1, FFTW_FORWARD, flags);
-    inverse = fftwf_plan_dft_c2r_2d(rows, cols, single_complex, single_real, flags);
+    column_inverse = fftwf_plan_many_dft(1, column_length, half, single_complex, nullptr, half, 1,
+                                         single_complex, nullptr, half, 1, FFTW_BACKWARD, flags);
+    batched = rows >= ROW_BATCH;
   }
   ~Plans() {
-    if (row_forward != nullptr) fftwf_destroy_plan(row_forward);
-    if (column_forward != nullptr) fftwf_destroy_plan(column_forward);
-    if (inverse != nullptr) fftwf_destroy_plan(inverse);
+    for (fftwf_plan plan :
+         {row_forward, row_inverse, rows_forward, rows_inverse, column_forward, column_inverse}) {
+      if (plan != nullptr) fftwf_destroy_plan(plan);
+    }
   }
   Plans(const Plans&) = delete;
   Plans& operator=(const Plans&) = delete;
 
   bool complete() const {
-    return row_forward != nullptr && column_forward != nullptr && inverse != nullptr;
+    return row_forward != nullptr && row_inverse != nullptr && column_forward != nullptr &&
+           column_inverse != nullptr &&
+           (!batched || (rows_forward != nullptr && rows_inverse != nullptr));
   }
 
+  bool batched = false;  // sizes of fewer rows than a batch have no batch plans
   fftwf_plan row_forward = nullptr;
+  fftwf_plan row_inverse = nullptr;
+  fftwf_plan rows_forward = nullptr;  // ROW_BATCH rows at once
+  fftwf_plan rows_inverse = nullptr;
   fftwf_plan column_forward = nullptr;
-  fftwf_plan inverse = nullptr;
+  fftwf_plan column_inverse = nullptr;
 };
 
 const PaddedTransforms& PaddedTransforms::for_size(int rows, int cols) {
@@ -231,7 +253,14 @@ const PaddedTransforms::Plans& PaddedTransforms::plans() const {
 void PaddedTransforms::forward_filled_rows(std::complex<float>* data, int filled_rows) const {
   const Plans& chosen = plans();
   auto* real = reinterpret_cast<float*>(data);
-  for (int row = 0; row < filled_rows; ++row) {
+  int row = 0;
+  if (chosen.batched) {
+    for (; row + ROW_BATCH <= filled_rows; row += ROW_BATCH) {
+      float* lines = real + static_cast<std::size_t>(row) * real_stride();
+      fftwf_execute_dft_r2c(chosen.rows_forward, lines, reinterpret_cast<fftwf_complex*>(lines));
+    }
+  }
+  for (; row < filled_rows; ++row) {
     float* line = real + static_cast<std::size_t>(row) * real_stride();
     fftwf_execute_dft_r2c(chosen.row_forward, line, reinterpret_cast<fftwf_complex*>(line));
   }
@@ -240,9 +269,23 @@ void PaddedTransforms::forward_filled_rows(std::complex<float>* data, int filled
   fftwf_execute_dft(chosen.column_forward, spectrum, spectrum);
 }
 
-void PaddedTransforms::inverse(std::complex<float>* data) const {
-  fftwf_execute_dft_c2r(plans().inverse, reinterpret_cast<fftwf_complex*>(data),
-                        reinterpret_cast<float*>(data));
+void PaddedTransforms::inverse(std::complex<float>* data, int wanted_rows) const {
+  const Plans& chosen = plans();
+  auto* spectrum = reinterpret_cast<fftwf_complex*>(data);
+  fftwf_execute_dft(chosen.column_inverse, spectrum, spectrum);
+  // The pass along x only where rows are wanted: a batch may run past them, not past the end.
+  auto* real = reinterpret_cast<float*>(data);
+  int row = 0;
+  if (chosen.batched) {
+    for (; row < wanted_rows && row + ROW_BATCH <= rows_; row += ROW_BATCH) {
+      float* lines = real + static_cast<std::size_t>(row) * real_stride();
+      fftwf_execute_dft_c2r(chosen.rows_inverse, reinterpret_cast<fftwf_complex*>(lines), lines);
+    }
+  }
+  for (; row < wanted_rows; ++row) {
+    float* line = real + static_cast<std::size_t>(row) * real_stride();
+    fftwf_execute_dft_c2r(chosen.row_inverse, reinterpret_cast<fftwf_complex*>(line), line);
+  }
 }
 
 }  // namespace ravelin::template_search

@@ -68,8 +68,9 @@ class PaddedTransforms {
   // its unnormalised spectrum out: only the filled rows are transformed along x before the pass
   // along y.
   void forward_filled_rows(std::complex<float>* data, int filled_rows) const;
-  // Spectrum in, real image times rows * cols out; the spectrum is destroyed.
-  void inverse(std::complex<float>* data) const;
+  // Spectrum in, real image times rows * cols out in its first `wanted_rows` rows; the spectrum
+  // and the other rows are destroyed.
+  void inverse(std::complex<float>* data, int wanted_rows) const;
 
   PaddedTransforms(const PaddedTransforms&) = delete;
   PaddedTransforms& operator=(const PaddedTransforms&) = delete;

@@ -146,7 +146,7 @@ void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
         double{f2[bin].imag()} * t2[bin].real() - double{f2[bin].real()} * t2[bin].imag();
     scratch[bin] = {static_cast<float>(real), static_cast<float>(imag)};
   }
-  frame.transforms->inverse(scratch);
+  frame.transforms->inverse(scratch, frame.pixels.rows - templ.pixels.rows + 1);
 }
 
 void add_channel_product(const std::complex<float>* f, const std::complex<float>* t,

@@ -10,7 +10,7 @@ namespace ravelin::template_search {
 
 // The frame correlated with the template less its mean, over all three channels, into
 // `scratch` (frame.transforms->bins() values of std::complex<float>) as a real image in the
-// transforms' layout, times rows * cols.
+// transforms' layout, times rows * cols: the rows of places only.
 void correlate(const FrameSpectrum& frame, const TemplateSpectrum& templ,
                std::complex<float>* scratch);
 

@@ -165,7 +165,7 @@ TemplateMatch TemplateSearcher::best_match_streamed(const cv::Mat& frame, const 
         product.as<std::complex<float>>(), bins, c == 0);
   }
   state_->give_back(std::move(channel));
-  transforms.inverse(product.as<std::complex<float>>());
+  transforms.inverse(product.as<std::complex<float>>(), frame.rows - templ.rows + 1);
   const TemplateMatch match = template_search::best_score(frame, transforms, *templ_spectrum,
                                                           product.as<std::complex<float>>());
   state_->give_back(std::move(product));

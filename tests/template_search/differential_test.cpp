@@ -130,6 +130,11 @@ std::vector<NamedCase> cases() {
        [=] {
          return planted_noise({300, 200}, {13, 1}, {100, 150});
        }},
+      {"row_template_in_the_last_row",
+       [=] {
+         // 200 rows: the last ones are transformed one at a time after the batches.
+         return planted_noise({300, 200}, {13, 1}, {287, 199});
+       }},
       {"column_template_1x9",
        [=] {
          return planted_noise({300, 200}, {1, 9}, {299, 3});
