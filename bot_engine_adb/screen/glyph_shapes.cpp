@@ -183,7 +183,7 @@ void split_touching(const cv::Mat& pixels, cv::Rect box, int parts, int tallest,
     out.push_back(glyph_from(
         part(inked).clone(),
         cv::Rect(box.x + columns.x + inked.x, box.y + inked.y, inked.width, inked.height)));
-    out.back().cut = true;
+    out.back().cut_from = box;
   }
 }
 

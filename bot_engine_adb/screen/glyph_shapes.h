@@ -16,7 +16,8 @@ struct GlyphShape {
   int holes = 0;           // enclosed background regions big enough to be a counter
   double hole_centre = 0;  // the largest hole's centre height in the box, 0 top to 1 bottom
   double hole_height = 0;  // the largest hole's height as a share of the box's
-  bool cut = false;        // cut from a shape of touching digits, at a guessed count of them
+  cv::Rect cut_from;       // the shape of touching digits it was cut from (at a guessed
+                           // count of them), in the mask; empty when it stood alone
 };
 
 // The middle one of `values` (of an even count, the upper of the two); `values` is not empty.

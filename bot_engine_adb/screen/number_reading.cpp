@@ -1,6 +1,7 @@
 #include "bot_engine_adb/screen/number_reading.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -210,6 +211,15 @@ bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) 
   return false;
 }
 
+// Whether `shape`'s top or foot lies more than a little off the line of `glyphs` (which need
+// three for their medians to be the line).
+bool stands_off_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
+  if (glyphs.size() < 3) return false;
+  const auto [top, foot] = line_of(glyphs);
+  const double slack = SUNK * (foot - top);
+  return std::abs(shape.y - top) > slack || std::abs(shape.y + shape.height - foot) > slack;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
@@ -286,7 +296,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // Where the glyphs were cut from digits touching, at a count guessed from widths, only the
     // crop's own reading can confirm that count; every other reading reads the cut glyphs.
     const bool cut = std::any_of(glyphs.begin(), glyphs.end(),
-                                 [](const GlyphShape& glyph) { return glyph.cut; });
+                                 [](const GlyphShape& glyph) { return !glyph.cut_from.empty(); });
     if (cut && first.size() != glyphs.size()) return std::nullopt;
   }
   if (take(first)) return value();
@@ -302,18 +312,36 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (standing[i] != UNSETTLED) continue;
     if (i == pair_at && !halves.empty()) {
+      std::string one_digit;
       for (double scale : LONE_READ_SCALES) {
         const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale)));
         if (alone == halves) pair_stands = true;
         if (pair_stands) break;
+        if (alone.size() == 1 && one_digit.empty()) one_digit = alone;
       }
-      if (!pair_stands) return std::nullopt;
-      standing[i] = halves[0];  // the place stands for both digits
+      if (pair_stands) {
+        standing[i] = halves[0];  // the place stands for both digits
+        continue;
+      }
+      // Alone it is one digit: the crop's extra digit was invented, unless the row of glyphs
+      // saw it too.
+      if (in_a_row.size() == glyphs.size() + 1 || one_digit.empty()) return std::nullopt;
+      settle(i, one_digit[0]);
+      if (standing[i] == UNSETTLED) return std::nullopt;
       continue;
     }
+    // Read alone as another digit than the figure's readings saw, a glyph off the line (a digit
+    // joined to something of the ground) is in doubt: the classifier is as misled as the OCR.
+    const std::string in_figure = seen[i];
+    const bool on_line = !stands_off_line(glyphs[i].box, glyphs);
     for (double scale : LONE_READ_SCALES) {
       const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale)));
-      if (alone.size() == 1) settle(i, alone[0]);
+      if (alone.size() != 1) continue;
+      if (!on_line && in_figure.find_first_not_of(alone[0]) != std::string::npos) {
+        seen[i] += alone[0];
+        continue;
+      }
+      settle(i, alone[0]);
       if (standing[i] != UNSETTLED) break;
     }
     // The OCR keeps seeing a counter that the glyph does not have (a 5 taken for a 9): the
@@ -351,9 +379,40 @@ bool off_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
 }
 
 // The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
+// `glyphs` with the ones cut from a single shape of touching digits cut again, into `more`
+// digits more (or fewer, when negative); nothing when they are not from one shape or the shape
+// does not come apart so.
+std::optional<std::vector<GlyphShape>> cut_again(const cv::Mat& cleaned,
+                                                 const std::vector<GlyphShape>& glyphs, int more) {
+  std::optional<cv::Rect> shape;
+  std::size_t begin = glyphs.size();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const cv::Rect& from = glyphs[i].cut_from;
+    if (from.empty()) continue;
+    if (shape && *shape != from) return std::nullopt;
+    shape = from;
+    begin = std::min(begin, i);
+    end = i + 1;
+  }
+  if (!shape) return std::nullopt;
+  const int parts = static_cast<int>(end - begin) + more;
+  if (parts < 2) return std::nullopt;
+  GlyphShape whole;
+  whole.box = *shape;
+  whole.pixels = cleaned(*shape).clone();
+  std::vector<GlyphShape> pieces = cut_glyph(whole, parts);
+  if (pieces.size() != static_cast<std::size_t>(parts)) return std::nullopt;
+  std::vector<GlyphShape> out(glyphs.begin(), glyphs.begin() + static_cast<std::ptrdiff_t>(begin));
+  for (GlyphShape& piece : pieces) out.push_back(std::move(piece));
+  out.insert(out.end(), glyphs.begin() + static_cast<std::ptrdiff_t>(end), glyphs.end());
+  return out;
+}
+
 std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
                                         OcrReader& ocr) {
-  if (digit_left_out(clean_mask(mask), glyphs)) return std::nullopt;
+  const cv::Mat cleaned = clean_mask(mask);
+  if (digit_left_out(cleaned, glyphs)) return std::nullopt;
   // A glyph off the line is no digit as it stands: read as one it makes a digit up, left out
   // it may take a real one with it. The medians of the line need three glyphs.
   if (glyphs.size() >= 3 && std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& g) {
@@ -363,6 +422,14 @@ std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<G
   }
   const std::string first =
       only_digits(ocr.digits(page_of(clean_mask(mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
+  // The crop counts one digit more or fewer than the glyphs cut from touching digits: the
+  // shape is cut again at the crop's count, and the glyphs must then agree as ever.
+  const int more = static_cast<int>(first.size()) - static_cast<int>(glyphs.size());
+  if (more == 1 || more == -1) {
+    if (const auto again = cut_again(cleaned, glyphs, more)) {
+      return read_glyph_digits(*again, first, ocr);
+    }
+  }
   return read_glyph_digits(glyphs, first, ocr);
 }
 

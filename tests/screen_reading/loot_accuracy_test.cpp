@@ -1,7 +1,10 @@
 // The loot reader over a fixed sample of the bench's corpus: in every face (the held-out one
 // too), previews that today's reader got wrong (chosen by engine_read_accuracy --hardest), each
-// read exactly.
+// read exactly; and previews in faces outside the corpus that once misled it.
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,54 @@ TEST(LootAccuracy, HardPreviewsOfEveryFaceAreReadExactly) {
   }
   for (std::size_t face = 0; face < faces_seen.size(); ++face) {
     EXPECT_GE(faces_seen[face], 3) << testing::loot_faces()[face].name;
+  }
+}
+
+TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheReader) {
+  // Previews drawn in faces the reader was not built on, each of a kind that once came out as a
+  // wrong number or none: a wide face's 4s touching (counted by their own pitch, or cut again
+  // at the crop's count), a condensed face's digits touching while narrower than high, a comma
+  // grown into a pale streak over the line, pale ground starting under the line's middle. A
+  // figure that stays beyond the reader (a 1 joined to something pale above the line, which
+  // the classifier and the OCR alone take for a 4) must then be unreadable, never a wrong number.
+  struct Case {
+    const char* font;
+    std::uint32_t seed;
+    int index;
+    bool exact = true;
+  };
+  const Case cases[] = {
+      {"opentype/mplus/Mplus1-ExtraBold.otf", 2024, 74},
+      {"opentype/mplus/Mplus1-ExtraBold.otf", 2024, 286},
+      {"opentype/mplus/Mplus1-ExtraBold.otf", 11, 377},
+      {"opentype/mplus/Mplus1-ExtraBold.otf", 11, 407},
+      {"opentype/bebas-neue/BebasNeue-Bold.otf", 11, 525},
+      {"opentype/bebas-neue/BebasNeue-Bold.otf", 11, 31},
+      {"opentype/bebas-neue/BebasNeue-Bold.otf", 11, 441},
+      {"truetype/play/Play-Bold.ttf", 2024, 53},
+      {"truetype/hack/Hack-Bold.ttf", 7, 264},
+      {"truetype/hack/Hack-Bold.ttf", 7, 52},
+      {"truetype/play/Play-Bold.ttf", 11, 199, false},
+  };
+  TesseractOcr ocr;
+  for (const auto& c : cases) {
+    const std::filesystem::path font = std::filesystem::path("/usr/share/fonts") / c.font;
+    ASSERT_TRUE(std::filesystem::exists(font)) << font << ": run scripts/bootstrap";
+    const testing::LootPreview preview = testing::loot_preview_in(font, c.index, c.seed);
+    const Loot read = read_resources(preview.frame, default_loot_regions(), ocr);
+    const std::string what = "#" + std::to_string(c.index) + " (seed " + std::to_string(c.seed) +
+                             ") in " + font.stem().string() + ": '" + preview.gold_text + "' '" +
+                             preview.elixir_text + "' '" + preview.dark_text + "'";
+    if (c.exact) {
+      EXPECT_EQ(read, preview.truth) << what;
+      continue;
+    }
+    const std::pair<std::int64_t, std::int64_t> values[] = {{read.gold, preview.truth.gold},
+                                                            {read.elixir, preview.truth.elixir},
+                                                            {read.dark, preview.truth.dark}};
+    for (const auto& [value, truth] : values) {
+      EXPECT_TRUE(value == truth || value == 0) << what << ": " << value << " read";
+    }
   }
 }
 

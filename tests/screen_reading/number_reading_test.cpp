@@ -337,7 +337,7 @@ TEST(CheckedLootReading, GlyphsCutFromTouchingDigitsNeedTheCropsReadingToCountTh
   for (const auto& c : cases) {
     std::vector<GlyphShape> glyphs = digit_glyphs(clean_mask(white_mask(crop)));
     ASSERT_EQ(glyphs.size(), 3U);
-    glyphs[1].cut = glyphs[2].cut = c.cut;
+    if (c.cut) glyphs[1].cut_from = glyphs[2].cut_from = glyphs[1].box | glyphs[2].box;
     ScriptedOcr ocr;
     for (int i = 0; i < 8; ++i) ocr.push("444");
     EXPECT_EQ(read_glyph_digits(glyphs, c.first, ocr), c.value) << c.what;
