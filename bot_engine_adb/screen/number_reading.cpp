@@ -211,13 +211,26 @@ bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) 
   return false;
 }
 
+// How far `shape`'s top lies above the line of `glyphs` and its foot below it (negative when
+// within), against the slack a digit of the line may lie off it.
+struct LineOffsets {
+  double above;
+  double below;
+  double slack;
+};
+
+LineOffsets offsets_from_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
+  const auto [top, foot] = line_of(glyphs);
+  return {static_cast<double>(top - shape.y), static_cast<double>(shape.y + shape.height - foot),
+          SUNK * (foot - top)};
+}
+
 // Whether `shape`'s top or foot lies more than a little off the line of `glyphs` (which need
 // three for their medians to be the line).
 bool stands_off_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
   if (glyphs.size() < 3) return false;
-  const auto [top, foot] = line_of(glyphs);
-  const double slack = SUNK * (foot - top);
-  return std::abs(shape.y - top) > slack || std::abs(shape.y + shape.height - foot) > slack;
+  const LineOffsets off = offsets_from_line(shape, glyphs);
+  return std::abs(off.above) > off.slack || std::abs(off.below) > off.slack;
 }
 
 }  // namespace
@@ -367,18 +380,16 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
 
 namespace {
 
-// Whether `shape` stands off the line of `glyphs`: over its top and below its foot both, or far
-// beyond one of them. No digit of the line does, as digits share their top and foot, but one
-// joined to something pale of the ground does (a comma grown into a streak), or that alone.
+// Whether `shape` stands off the line of `glyphs` (three at least, for their medians to be the
+// line): over its top and below its foot both, or far beyond one of them. No digit of the line
+// does, as digits share their top and foot, but one joined to something pale of the ground does
+// (a comma grown into a streak), or that alone.
 bool off_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
-  const auto [top, foot] = line_of(glyphs);
-  const double slack = SUNK * (foot - top);
-  const double above = top - shape.y;
-  const double below = shape.y + shape.height - foot;
+  if (glyphs.size() < 3) return false;
+  const auto [above, below, slack] = offsets_from_line(shape, glyphs);
   return (above > slack && below > slack) || above > 2 * slack || below > 2 * slack;
 }
 
-// The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
 // `glyphs` with the ones cut from a single shape of touching digits cut again, into `more`
 // digits more (or fewer, when negative); nothing when they are not from one shape or the shape
 // does not come apart so.
@@ -409,15 +420,15 @@ std::optional<std::vector<GlyphShape>> cut_again(const cv::Mat& cleaned,
   return out;
 }
 
+// The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
 std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
                                         OcrReader& ocr) {
   const cv::Mat cleaned = clean_mask(mask);
   if (digit_left_out(cleaned, glyphs)) return std::nullopt;
   // A glyph off the line is no digit as it stands: read as one it makes a digit up, left out
-  // it may take a real one with it. The medians of the line need three glyphs.
-  if (glyphs.size() >= 3 && std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& g) {
-        return off_line(g.box, glyphs);
-      })) {
+  // it may take a real one with it.
+  if (std::any_of(glyphs.begin(), glyphs.end(),
+                  [&](const GlyphShape& glyph) { return off_line(glyph.box, glyphs); })) {
     return std::nullopt;
   }
   const std::string first =
@@ -441,9 +452,8 @@ enum class Extra { none, beyond, between };
 // Whether `shape` sits lower than the line of `glyphs`, its top and its foot both: a comma
 // grown into something of the ground, since no digit hangs below its neighbours' foot.
 bool sunk_below_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
-  const auto [top, foot] = line_of(glyphs);
-  const double slack = SUNK * (foot - top);
-  return shape.y > top + slack && shape.y + shape.height > foot + slack;
+  const auto [above, below, slack] = offsets_from_line(shape, glyphs);
+  return -above > slack && below > slack;
 }
 
 Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<GlyphShape>& glyphs) {
@@ -454,7 +464,7 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
              std::max(candidate.box.x, glyph.box.x);
     });
     // Not a digit the other mask lost, which would stand on their line.
-    if (matched || (glyphs.size() >= 3 && off_line(candidate.box, glyphs))) continue;
+    if (matched || off_line(candidate.box, glyphs)) continue;
     const bool between = !glyphs.empty() && candidate.box.x > glyphs.front().box.x &&
                          candidate.box.x < glyphs.back().box.x;
     if (between && !sunk_below_line(candidate.box, glyphs)) return Extra::between;
