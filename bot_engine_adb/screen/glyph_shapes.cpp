@@ -45,6 +45,11 @@ constexpr double BELOW_BAR_TOP = 0.1;
 constexpr double BELOW_BAR_BOTTOM = 0.5;
 constexpr double RIGHT_SIDE = 0.45;
 constexpr double OPEN_RUN_SHARE = 0.06;
+// A break of a pixel or two (in the mask) through a stroke is a flaw of the mask, not the open
+// side of a digit: a 5's bowl stays open far wider. A closing this wide mends it.
+constexpr int BREAK_CLOSING = 3;
+// Thinning takes this share of a glyph's height off each side of its strokes.
+constexpr double THINNING = 0.04;
 // A row with this little ink there is blur or a stray pixel, not a stroke.
 constexpr int STRAY_INK = 1;
 // Thinner than any digit, a 1 included: a sliver of a shape cut off at the crop's edge.
@@ -74,10 +79,18 @@ int column_overlap(const cv::Rect& a, const cv::Rect& b) {
   return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
 }
 
-void measure_holes(GlyphShape& glyph) {
+// The holes of `pixels` (a glyph's box) big enough to be a counter, with the largest one's
+// centre height and height as shares of the box's.
+struct Holes {
+  int count = 0;
+  double centre = 0;
+  double height = 0;
+};
+
+Holes holes_of(const cv::Mat& pixels) {
   // One pixel of background around the glyph joins everything outside it into one region.
   cv::Mat padded;
-  cv::copyMakeBorder(glyph.pixels, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::copyMakeBorder(pixels, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
   cv::Mat background;
   cv::bitwise_not(padded, background);
   cv::Mat labels;
@@ -85,20 +98,28 @@ void measure_holes(GlyphShape& glyph) {
   cv::Mat centroids;
   const int count = cv::connectedComponentsWithStats(background, labels, stats, centroids, 4);
   const int outside = labels.at<int>(0, 0);
-  const double min_area = MIN_HOLE_AREA_SHARE * glyph.box.area();
+  const double min_area = MIN_HOLE_AREA_SHARE * pixels.rows * pixels.cols;
+  Holes holes;
   int largest = 0;
   for (int k = 1; k < count; ++k) {
     if (k == outside) continue;
     const int area = stats.at<int>(k, cv::CC_STAT_AREA);
     if (area < min_area) continue;
-    ++glyph.holes;
+    ++holes.count;
     if (area > largest) {
       largest = area;
-      glyph.hole_centre = (centroids.at<double>(k, 1) - 1.0) / glyph.box.height;
-      glyph.hole_height =
-          static_cast<double>(stats.at<int>(k, cv::CC_STAT_HEIGHT)) / glyph.box.height;
+      holes.centre = (centroids.at<double>(k, 1) - 1.0) / pixels.rows;
+      holes.height = static_cast<double>(stats.at<int>(k, cv::CC_STAT_HEIGHT)) / pixels.rows;
     }
   }
+  return holes;
+}
+
+void measure_holes(GlyphShape& glyph) {
+  const Holes holes = holes_of(glyph.pixels);
+  glyph.holes = holes.count;
+  glyph.hole_centre = holes.centre;
+  glyph.hole_height = holes.height;
 }
 
 // Digit-sized and digit-shaped: not a separator or a sliver.
@@ -353,6 +374,14 @@ bool open_below_top_right(const GlyphShape& glyph) {
   return false;
 }
 
+bool counter_broken_open(const GlyphShape& glyph) {
+  if (glyph.holes > 0) return false;
+  cv::Mat closed;
+  cv::morphologyEx(glyph.pixels, closed, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, {BREAK_CLOSING, BREAK_CLOSING}));
+  return holes_of(closed).count > 0;
+}
+
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index) {
   const GlyphShape& glyph = glyphs[index];
   // Against the widest other digit: a face's 1s can be many and wide, yet narrower than its 0.
@@ -386,6 +415,16 @@ bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyp
     if (!digit_fits(digits[i], glyphs[i])) return false;
   }
   return true;
+}
+
+GlyphShape thinned(const GlyphShape& glyph) {
+  const int reach = std::max(1, static_cast<int>(std::lround(THINNING * glyph.pixels.rows)));
+  cv::Mat pixels;  // its own: the glyph's pixels stay as they are
+  cv::erode(glyph.pixels, pixels,
+            cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * reach + 1, 2 * reach + 1}));
+  GlyphShape thin = glyph_from(pixels, glyph.box);
+  thin.cut_from = glyph.cut_from;
+  return thin;
 }
 
 cv::Mat typeset_glyphs(const std::vector<GlyphShape>& glyphs, double scale) {

@@ -47,6 +47,10 @@ bool digit_fits(char digit, const GlyphShape& glyph);
 // whose bar stands out alone above its bowl, never a 3, whose upper bowl keeps that side inked.
 bool open_below_top_right(const GlyphShape& glyph);
 
+// Whether the glyph, without holes, has one once breaks a pixel or two wide through its strokes
+// are closed: a counter that the mask broke open (blur, or a valley carved through a stroke).
+bool counter_broken_open(const GlyphShape& glyph);
+
 // Whether one of `glyphs` is wide enough to be two digits that touch but were not cut apart (a
 // condensed face's kerned "71"): far wider than the widest other glyph of a digit's width (a
 // thin 1 sets no measure), or, with no such other glyph, about as wide as high.
@@ -57,6 +61,9 @@ bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t inde
 // `glyph` cut into `parts` glyphs at the columns of least ink near its even division, as
 // digits that touch; fewer when a part holds no digit-sized ink.
 std::vector<GlyphShape> cut_glyph(const GlyphShape& glyph, int parts);
+
+// `glyph` with its strokes thinned by a share of its height, its counters opened up.
+GlyphShape thinned(const GlyphShape& glyph);
 
 // Whether `digits` (only '0'-'9') has one digit per glyph, each fitting its glyph.
 bool reading_fits(const std::string& digits, const std::vector<GlyphShape>& glyphs);

@@ -48,8 +48,9 @@ constexpr double HALVES_GAP = 0.1;
 // A glyph of the grey mask holding several of the white is at most this much taller than they.
 constexpr double SPLIT_HEIGHT = 1.25;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
-// that the OCR knows best.
+// that the OCR knows best; a glyph in doubt last thinned too.
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
+constexpr int LONE_PREPARATIONS = 3;
 
 // Digits drawn around a closed counter in every bold face.
 bool has_counter(char digit) {
@@ -104,6 +105,17 @@ std::string only_digits(const std::string& text) {
     if (c >= '0' && c <= '9') digits += c;
   }
   return digits;
+}
+
+// The digits the OCR reads in `glyph` alone, prepared the `preparation`th way: at the scales
+// of LONE_READ_SCALES, then thinned (a heavy face's digit alone, its counters small, is a blot
+// to the OCR).
+std::string read_alone(const GlyphShape& glyph, int preparation, OcrReader& ocr) {
+  if (preparation < static_cast<int>(std::size(LONE_READ_SCALES))) {
+    return only_digits(ocr.digits(
+        typeset_glyphs({glyph}, LONE_READ_SCALES[static_cast<std::size_t>(preparation)])));
+  }
+  return only_digits(ocr.digits(typeset_glyphs({thinned(glyph)})));
 }
 
 }  // namespace
@@ -344,13 +356,15 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       continue;
     }
     // Read alone as another digit than the figure's readings saw, a glyph off the line (a digit
-    // joined to something of the ground) is in doubt: the classifier is as misled as the OCR.
+    // joined to something of the ground) or cut from touching digits (with an edge of its
+    // neighbour: a 1 beside a 0 looks like a 4) is in doubt: the classifier is as misled as
+    // the OCR.
     const std::string in_figure = seen[i];
-    const bool on_line = !stands_off_line(glyphs[i].box, glyphs);
-    for (double scale : LONE_READ_SCALES) {
-      const std::string alone = only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale)));
+    const bool as_it_stands = !stands_off_line(glyphs[i].box, glyphs) && glyphs[i].cut_from.empty();
+    for (int preparation = 0; preparation < LONE_PREPARATIONS; ++preparation) {
+      const std::string alone = read_alone(glyphs[i], preparation, ocr);
       if (alone.size() != 1) continue;
-      if (!on_line && in_figure.find_first_not_of(alone[0]) != std::string::npos) {
+      if (!as_it_stands && in_figure.find_first_not_of(alone[0]) != std::string::npos) {
         seen[i] += alone[0];
         continue;
       }
@@ -358,12 +372,13 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       if (standing[i] != UNSETTLED) break;
     }
     // The OCR keeps seeing a counter that the glyph does not have (a 5 taken for a 9): the
-    // shape and the classifier outvote it.
+    // shape and the classifier outvote it, where the shape is a 5's, open right below its bar
+    // and not a counter the mask broke open (a 6's or an 8's hairline lost).
     const bool counters_only =
         !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), has_counter);
-    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && counters_only &&
-        !has_counter(network[i])) {
-      standing[i] = network[i];
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && counters_only && network[i] == '5' &&
+        open_below_top_right(glyphs[i]) && !counter_broken_open(glyphs[i])) {
+      standing[i] = '5';
     }
     // The OCR keeps seeing a 3 where a 5 lost the hairline under its bar: the open side below
     // the bar and the classifier outvote it.
@@ -456,6 +471,13 @@ bool sunk_below_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyph
   return -above > slack && below > slack;
 }
 
+// Whether `shape`'s top lies far below the line's top of `glyphs` or its foot far above their
+// foot: shorter than any digit of the line.
+bool short_of_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
+  const auto [above, below, slack] = offsets_from_line(shape, glyphs);
+  return -above > 2 * slack || -below > 2 * slack;
+}
+
 Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<GlyphShape>& glyphs) {
   Extra extra = Extra::none;
   for (const GlyphShape& candidate : found) {
@@ -467,6 +489,9 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
     if (matched || off_line(candidate.box, glyphs)) continue;
     const bool between = !glyphs.empty() && candidate.box.x > glyphs.front().box.x &&
                          candidate.box.x < glyphs.back().box.x;
+    // Far short of the line's top or foot it is no digit either: pale ground grown onto a
+    // separator from above or below, which the grey would read as a 1.
+    if (between && short_of_line(candidate.box, glyphs)) continue;
     if (between && !sunk_below_line(candidate.box, glyphs)) return Extra::between;
     extra = Extra::beyond;
   }

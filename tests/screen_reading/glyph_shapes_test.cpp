@@ -271,6 +271,47 @@ TEST(DigitGlyphs, HolesRuleOutDigitsButAClosedCounterRulesOutNothing) {
   EXPECT_FALSE(reading_fits("59", {two, upper}));
 }
 
+// A glyph of `pixels` as the mask's glyphs are measured.
+GlyphShape glyph_of(const cv::Mat& pixels) {
+  cv::Mat page = cv::Mat::zeros(pixels.rows + 20, pixels.cols + 20, CV_8UC1);
+  pixels.copyTo(page(cv::Rect(10, 10, pixels.cols, pixels.rows)));
+  const auto glyphs = digit_glyphs(page);
+  return glyphs.size() == 1 ? glyphs[0] : GlyphShape{};
+}
+
+TEST(DigitGlyphs, ACounterBrokenByAHairlineIsToldFromADigitsOpenSide) {
+  // A 6's bowl: a ring, whole, cut by a break one or two pixels wide, or open as wide as a 5's.
+  struct Case {
+    int cut;  // the break's width through the ring's left side; 0 whole
+    bool broken_open;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{9, false}}) {
+    cv::Mat pixels = cv::Mat::zeros(40, 28, CV_8UC1);
+    cv::rectangle(pixels, cv::Rect(0, 0, 28, 40), cv::Scalar(255), 6);
+    if (c.cut > 0) pixels(cv::Rect(0, 17, 6, c.cut)).setTo(0);
+    const GlyphShape glyph = glyph_of(pixels);
+    ASSERT_EQ(glyph.box.height, 40) << c.cut;
+    EXPECT_EQ(glyph.holes, c.cut == 0 ? 1 : 0) << c.cut;
+    EXPECT_EQ(counter_broken_open(glyph), c.broken_open) << c.cut;
+  }
+}
+
+TEST(DigitGlyphs, ThinningOpensAHeavyDigitsSmallCountersAndLeavesTheGlyphAsItIs) {
+  // Strokes so heavy that the counter is a slit two pixels wide.
+  cv::Mat pixels = cv::Mat::zeros(40, 28, CV_8UC1);
+  cv::rectangle(pixels, cv::Rect(0, 0, 28, 40), cv::Scalar(255), cv::FILLED);
+  pixels(cv::Rect(13, 12, 2, 16)).setTo(0);
+  const GlyphShape heavy = glyph_of(pixels);
+  const cv::Mat before = heavy.pixels.clone();
+  const GlyphShape thin = thinned(heavy);
+  EXPECT_EQ(thin.box, heavy.box);
+  EXPECT_LT(cv::countNonZero(thin.pixels), cv::countNonZero(heavy.pixels));
+  // The slit widened by the thinning on both sides.
+  EXPECT_EQ(thin.pixels.at<uchar>(20, 12), 0);
+  EXPECT_EQ(thin.pixels.at<uchar>(20, 15), 0);
+  EXPECT_EQ(cv::countNonZero(heavy.pixels != before), 0);
+}
+
 TEST(DigitGlyphs, TypesetPageHoldsTheGlyphsAloneBottomsAligned) {
   TextPainter painter;
   const auto glyphs = digit_glyphs(figure_of(painter, "4,096"));

@@ -204,10 +204,12 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
       // The first digit dropped by the first read, found in the row of glyphs alone.
       {"577,413", {"77413", "577413"}, 577413, 2},
       // A 5 seen as 9 in every read: the glyph has no counter, the classifier says 5.
-      {"53,685", {"93685", "93685", "9", "9"}, 53685, 4},
-      // A 7 seen as 1 throughout (alone at two sizes too), in the white mask and then in the
-      // one with the grey: nothing outvotes the OCR, so nothing is claimed.
-      {"792", {"192", "192", "1", "1", "192", "192", "1", "1"}, 0, 8},
+      {"53,685", {"93685", "93685", "9", "9", "9"}, 53685, 5},
+      // A 7 seen as 1 throughout (alone at two sizes and thinned too), in the white mask and
+      // then in the one with the grey: nothing outvotes the OCR, so nothing is claimed.
+      {"792", {"192", "192", "1", "1", "1", "192", "192", "1", "1", "1"}, 0, 10},
+      // Seen only thinned as the 7 the classifier named.
+      {"792", {"192", "192", "1", "", "7"}, 792, 5},
       // Alone at half size the OCR sees the 7 the classifier named.
       {"792", {"192", "192", "1", "7"}, 792, 4},
       // One digit invented: laid against the glyphs, the others agree with the classifier.
@@ -221,9 +223,9 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
       {"123,456", {"999999", "999999", "999999", "999999"}, 0, 4},
       // A 5 seen as 3 in every read: its right side is open between bar and bowl, as no 3's
       // is, and the classifier says 5.
-      {"5", {"3", "3", "3", "3"}, 5, 4},
+      {"5", {"3", "3", "3", "3", "3"}, 5, 5},
       // Seen as 3 and as 9: the OCR itself is in doubt, so nothing outvotes it.
-      {"5", {"3", "3", "9", "3", "3", "3", "9", "3"}, 0, 8},
+      {"5", {"3", "3", "9", "3", "3", "3", "3", "9", "3", "3"}, 0, 10},
   };
   std::uint32_t seed = 70;
   for (const auto& c : cases) {
@@ -390,6 +392,19 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
     for (int i = 0; i < 16; ++i) ocr.push("5948");
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
+  // Ending far above the line's foot, between two digits apart, it is no digit either: a pale
+  // streak (held in the grey by a white speck of its own) that the OCR reads as a 1.
+  cv::Mat crop = gold_crop("5 948", 95);
+  const std::vector<cv::Rect> inks = white_ink_boxes(crop);
+  ASSERT_EQ(inks.size(), 4U) << "5, 9, 4, 8";
+  const cv::Rect five = inks[0];
+  const int between = (five.x + five.width + inks[1].x) / 2;
+  cv::rectangle(crop, cv::Rect(between - 1, five.y, 3, five.height * 3 / 4),
+                cv::Scalar(170, 200, 230), cv::FILLED);
+  cv::rectangle(crop, cv::Rect(between - 1, five.y, 2, 2), cv::Scalar::all(255), cv::FILLED);
+  ScriptedOcr ocr;
+  for (int i = 0; i < 16; ++i) ocr.push("51948");
+  EXPECT_EQ(read_checked_number(crop, ocr), 5948) << "a streak short of the line's foot";
 }
 
 // Where an OCR sees one more digit, a 1, right after the widest glyph of a page (as it would
