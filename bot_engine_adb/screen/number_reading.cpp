@@ -258,8 +258,13 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   for (const GlyphShape& glyph : glyphs) network += classify_digit(glyph);
   std::string standing(glyphs.size(), UNSETTLED);
   std::vector<std::string> seen(glyphs.size());  // the OCR's digits for each glyph so far
+  // What the crop's own reading saw at each glyph: of a glyph cut from touching digits, with an
+  // edge of its neighbour in it (a 1 beside a 0 looks like a 4), no other reading sees the digit
+  // as drawn, so only the crop's digit can stand there.
+  std::string crop_saw(glyphs.size(), UNSETTLED);
   const auto settle = [&](std::size_t i, char digit) {
     seen[i] += digit;
+    if (!glyphs[i].cut_from.empty() && crop_saw[i] != UNSETTLED && digit != crop_saw[i]) return;
     if (digit == network[i] && digit_fits(digit, glyphs[i])) standing[i] = digit;
   };
   // A glyph that may be two digits joined is read only alone, where the OCR tells whether it
@@ -325,6 +330,9 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     if (cut && first.size() != glyphs.size()) return std::nullopt;
   }
   if (take(first)) return value();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (!seen[i].empty()) crop_saw[i] = seen[i][0];
+  }
   const std::string in_a_row = only_digits(ocr.digits(typeset_glyphs(glyphs)));
   if (take(in_a_row)) return value();
   // The glyphs alone, with no separator or speck to invent a digit from, read as one digit

@@ -323,7 +323,8 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
 TEST(CheckedLootReading, GlyphsCutFromTouchingDigitsNeedTheCropsReadingToCountThemAlike) {
   // "444" as three glyphs; the last two as if cut from one shape of touching digits, at a count
   // guessed from widths. Every later reading reads the glyphs as cut, so only the crop's own
-  // reading can tell a wrong count; without a cut, a digit it lost is found in the row.
+  // reading can tell a wrong count or a wrong digit (a cut glyph holds an edge of its
+  // neighbour); without a cut, a digit it lost or misread is found in the row.
   struct Case {
     const char* what;
     bool cut;
@@ -334,6 +335,8 @@ TEST(CheckedLootReading, GlyphsCutFromTouchingDigitsNeedTheCropsReadingToCountTh
       {"cut, the crop reads one digit fewer", true, "44", std::nullopt},
       {"cut, the crop reads as many", true, "444", 444},
       {"no cut, the crop lost a digit", false, "44", 444},
+      {"cut, the crop saw another digit than the row", true, "414", std::nullopt},
+      {"no cut, the crop misread a digit", false, "414", 444},
   };
   const cv::Mat crop = gold_crop("444", 12);
   for (const auto& c : cases) {
