@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,29 +94,42 @@ int main(int argc, char** argv) {
   std::string write_to;
   std::uint32_t seed = 2024;
   std::filesystem::path font;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--tuned-only") {
-      tuned_only = true;
-    } else if (arg == "--engine-only") {
-      engine_only = true;
-    } else if (arg == "--show-held-out") {
-      show_held_out = true;
-    } else if (arg == "--write" && i + 1 < argc) {
-      write_to = argv[++i];
-    } else if (arg == "--seed" && i + 1 < argc) {
-      seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
-    } else if (arg == "--font" && i + 1 < argc) {
-      font = argv[++i];
-    } else if (arg == "--face" && i + 1 < argc) {
-      face_only = std::stoi(argv[++i]);
-    } else if (arg == "--only" && i + 1 < argc) {
-      only = std::stoi(argv[++i]);
-    } else if (arg == "--hardest" && i + 1 < argc) {
-      hardest = std::stoi(argv[++i]);
-    } else {
-      count = std::stoi(arg);
+  const auto usage = [] {
+    fmt::print(stderr,
+               "usage: engine_read_accuracy [COUNT] [--write DIR] [--hardest N] [--tuned-only] "
+               "[--engine-only] [--only INDEX] [--face INDEX] [--seed SEED] [--font FILE] "
+               "[--show-held-out]\n");
+    return 2;
+  };
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--tuned-only") {
+        tuned_only = true;
+      } else if (arg == "--engine-only") {
+        engine_only = true;
+      } else if (arg == "--show-held-out") {
+        show_held_out = true;
+      } else if (arg == "--write" && i + 1 < argc) {
+        write_to = argv[++i];
+      } else if (arg == "--seed" && i + 1 < argc) {
+        seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
+      } else if (arg == "--font" && i + 1 < argc) {
+        font = argv[++i];
+      } else if (arg == "--face" && i + 1 < argc) {
+        face_only = std::stoi(argv[++i]);
+      } else if (arg == "--only" && i + 1 < argc) {
+        only = std::stoi(argv[++i]);
+      } else if (arg == "--hardest" && i + 1 < argc) {
+        hardest = std::stoi(argv[++i]);
+      } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
+        count = std::stoi(arg);
+      } else {
+        return usage();
+      }
     }
+  } catch (const std::logic_error&) {  // a number that is none, or out of range
+    return usage();
   }
   std::ofstream truth;
   if (!write_to.empty()) {

@@ -364,11 +364,12 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       continue;
     }
     // Read alone as another digit than the figure's readings saw, a glyph off the line (a digit
-    // joined to something of the ground) or cut from touching digits (with an edge of its
-    // neighbour: a 1 beside a 0 looks like a 4) is in doubt: the classifier is as misled as
-    // the OCR.
+    // joined to something of the ground), cut from touching digits (with an edge of its
+    // neighbour: a 1 beside a 0 looks like a 4) or with a counter the mask broke open (a 6 that
+    // looks like a 5) is in doubt: the classifier is as misled as the OCR.
     const std::string in_figure = seen[i];
-    const bool as_it_stands = !stands_off_line(glyphs[i].box, glyphs) && glyphs[i].cut_from.empty();
+    const bool as_it_stands = !stands_off_line(glyphs[i].box, glyphs) &&
+                              glyphs[i].cut_from.empty() && !counter_broken_open(glyphs[i]);
     for (int preparation = 0; preparation < LONE_PREPARATIONS; ++preparation) {
       const std::string alone = read_alone(glyphs[i], preparation, ocr);
       if (alone.size() != 1) continue;

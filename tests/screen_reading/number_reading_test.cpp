@@ -349,6 +349,38 @@ TEST(CheckedLootReading, GlyphsCutFromTouchingDigitsNeedTheCropsReadingToCountTh
   }
 }
 
+TEST(CheckedLootReading, AGlyphWithACounterBrokenOpenIsNotSettledAloneAgainstTheFiguresReading) {
+  // A 5 whose bowl a stroke nearly closes, a pixel short: the shape of a 6 whose counter the
+  // mask broke open. The figure's readings see a 6; alone it reads as the 5 the classifier
+  // names, which cannot outvote them. Fully open it is a 5 as ever.
+  const cv::Mat crop = gold_crop("5", 21);
+  for (const bool nearly_closed : {true, false}) {
+    cv::Mat mask = clean_mask(white_mask(crop));
+    std::vector<GlyphShape> glyphs = digit_glyphs(mask);
+    ASSERT_EQ(glyphs.size(), 1U);
+    const cv::Rect box = glyphs[0].box;
+    if (nearly_closed) {
+      // The left side, from the middle down to the bowl's end, but for one row.
+      const int stroke = std::max(3, box.width / 5);
+      const int from = box.y + box.height * 2 / 5;
+      const int to = box.y + box.height * 4 / 5;
+      mask(cv::Rect(box.x, from, stroke, to - from)).setTo(255);
+      mask(cv::Rect(box.x, (from + to) / 2, stroke, 1)).setTo(0);
+      glyphs = digit_glyphs(mask);
+      ASSERT_EQ(glyphs.size(), 1U);
+      ASSERT_EQ(glyphs[0].holes, 0);
+      ASSERT_TRUE(counter_broken_open(glyphs[0]));
+    }
+    ASSERT_EQ(classify_digit(glyphs[0]), '5');
+    ScriptedOcr ocr;
+    ocr.push("6");                              // the row of glyphs
+    for (int i = 0; i < 3; ++i) ocr.push("5");  // alone
+    EXPECT_EQ(read_glyph_digits(glyphs, "6", ocr),
+              nearly_closed ? std::nullopt : std::optional<std::int64_t>(5))
+        << (nearly_closed ? "nearly closed" : "open");
+  }
+}
+
 TEST(CheckedLootReading, AShapeStartingUnderTheLinesMiddleIsNoDigitWhereverItStands) {
   // "24,388" over the pale edge of something of the ground, white, rising from under the comma
   // to below the digits' middle: the classifier would name it a digit among the others.
