@@ -32,6 +32,8 @@ constexpr double BAR_GAP_SHARE = 0.6;
 constexpr double BAR_JOINED_HEIGHT = 1.15;
 // A hole smaller than this share of the glyph's box is a speck of noise, not a counter.
 constexpr double MIN_HOLE_AREA_SHARE = 0.025;
+// No digit has more counters than an 8.
+constexpr int MOST_HOLES = 2;
 // A 0's counter runs most of the glyph's height; a 6's or a 9's about half of it or less.
 constexpr double ZERO_HOLE_HEIGHT = 0.45;
 // A 9's counter sits above the middle and a 6's below it; a big round bowl reaches the middle.
@@ -334,7 +336,14 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
       split_touching(pixels, piece.box, touching_count(piece.box, measure), tallest, min_height,
                      glyphs);
     } else if (digit_like(pixels, tallest, min_height)) {
-      glyphs.push_back(glyph_from(pixels, piece.box));
+      GlyphShape glyph = glyph_from(pixels, piece.box);
+      // More counters than any digit has: two digits touching, narrow as they are (a condensed
+      // face's "84").
+      if (glyph.holes > MOST_HOLES) {
+        split_touching(pixels, piece.box, 2, tallest, min_height, glyphs);
+      } else {
+        glyphs.push_back(std::move(glyph));
+      }
     }
   }
   return glyphs;

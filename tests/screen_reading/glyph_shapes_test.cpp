@@ -61,6 +61,28 @@ TEST(DigitGlyphs, TouchingDigitsAreCutAndPiecesAboveEachOtherJoined) {
   EXPECT_EQ(glyphs[2].box, cv::Rect(110, 10, 26, 40));
 }
 
+TEST(DigitGlyphs, AShapeWithMoreCountersThanAnEightIsTwoDigitsHoweverNarrow) {
+  // A condensed "84" touching, narrower than high: an 8's two counters and a 4's one. Beside
+  // it a lone 8, two counters, stays whole.
+  cv::Mat mask = cv::Mat::zeros(60, 120, CV_8UC1);
+  cv::rectangle(mask, cv::Rect(10, 10, 36, 40), cv::Scalar(255), cv::FILLED);
+  mask(cv::Rect(15, 15, 8, 13)).setTo(0);
+  mask(cv::Rect(15, 32, 8, 13)).setTo(0);
+  mask(cv::Rect(33, 15, 8, 20)).setTo(0);
+  cv::rectangle(mask, cv::Rect(70, 10, 18, 40), cv::Scalar(255), cv::FILLED);
+  mask(cv::Rect(75, 15, 8, 13)).setTo(0);
+  mask(cv::Rect(75, 32, 8, 13)).setTo(0);
+  const auto glyphs = digit_glyphs(mask);
+  ASSERT_EQ(glyphs.size(), 3U);
+  EXPECT_EQ(glyphs[0].holes, 2);
+  EXPECT_EQ(glyphs[1].holes, 1);
+  EXPECT_EQ(glyphs[0].cut_from, cv::Rect(10, 10, 36, 40));
+  EXPECT_EQ(glyphs[1].cut_from, cv::Rect(10, 10, 36, 40));
+  EXPECT_EQ(glyphs[2].box, cv::Rect(70, 10, 18, 40));
+  EXPECT_EQ(glyphs[2].holes, 2);
+  EXPECT_TRUE(glyphs[2].cut_from.empty());
+}
+
 TEST(DigitGlyphs, TouchingDigitsAreCountedByTheLinesOwnPitch) {
   // Lone digits, then several joined by bridges at mid-height, then one more lone digit: the
   // joined shape holds as many digits as the lone ones' width and pitch say, whether the face
