@@ -43,7 +43,8 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
   // at the crop's count), a condensed face's digits touching while narrower than high, a comma
   // grown into a pale streak over the line, pale ground starting under the line's middle. A
   // figure that stays beyond the reader (a 1 joined to something pale above the line, which
-  // the classifier and the OCR alone take for a 4) must then be unreadable, never a wrong number.
+  // the classifier and the OCR alone take for a 4; a counter broken open; a digit cut with its
+  // neighbour's edge) must then be unreadable, never a wrong number.
   struct Case {
     const char* font;
     std::uint32_t seed;
@@ -62,6 +63,18 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"truetype/hack/Hack-Bold.ttf", 7, 264},
       {"truetype/hack/Hack-Bold.ttf", 7, 52},
       {"truetype/play/Play-Bold.ttf", 11, 199, false},
+      // A thin face's 8 broken open by the white mask; a heavy face's lone 8, its counters
+      // small; a comma grown into a streak short of the line; a condensed "84" touching.
+      {"opentype/jura/Jura-Bold.otf", 11, 147},
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 2024, 67},
+      {"truetype/open-sans/OpenSans-CondBold.ttf", 11, 221},
+      {"opentype/bebas-neue/BebasNeue-Bold.otf", 7, 15},
+      // A 6 whose counter a valley broke open, read as a 5 by the classifier; a 1 cut from a 0
+      // it touches, which carries the 0's edge and reads as a 4.
+      {"opentype/jura/Jura-Bold.otf", 11, 27, false},
+      {"opentype/jura/Jura-Bold.otf", 99, 261, false},
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 2024, 152, false},
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 7, 67, false},
   };
   TesseractOcr ocr;
   for (const auto& c : cases) {
