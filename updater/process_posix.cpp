@@ -20,9 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Empty when unreadable: a process that ends while its files are read fails the read itself
+// (ESRCH), which the stream reports by throwing.
 std::string read_small_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return std::string();
+  }
 }
 
 // A zombie has let go of its executable already; it only waits to be reaped.
