@@ -52,6 +52,8 @@ constexpr double SPLIT_HEIGHT = 1.25;
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
 constexpr int LONE_PREPARATIONS = 3;
 
+// A 1 is at most this share as wide as the other digits of its line; any other digit wider.
+constexpr double ONE_WIDTH = 0.6;
 // Digits drawn around a closed counter in every bold face.
 bool has_counter(char digit) {
   return digit == '0' || digit == '6' || digit == '8' || digit == '9';
@@ -116,6 +118,17 @@ std::string read_alone(const GlyphShape& glyph, int preparation, OcrReader& ocr)
         typeset_glyphs({glyph}, LONE_READ_SCALES[static_cast<std::size_t>(preparation)])));
   }
   return only_digits(ocr.digits(typeset_glyphs({thinned(glyph)})));
+}
+
+// Whether glyph `index` is narrower than ONE_WIDTH of the median width of the others, two at
+// least: only a 1 is, in a proportional face or a monospaced one.
+bool narrow_as_a_one(const std::vector<GlyphShape>& glyphs, std::size_t index) {
+  std::vector<int> widths;
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    if (k != index) widths.push_back(glyphs[k].box.width);
+  }
+  if (widths.size() < 2) return false;
+  return glyphs[index].box.width < ONE_WIDTH * median_of(std::move(widths));
 }
 
 }  // namespace
@@ -396,6 +409,15 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && threes_only && network[i] == '5' &&
         open_below_top_right(glyphs[i])) {
       standing[i] = '5';
+    }
+    // The OCR sees a 1 in every reading, the figure's and the glyph's own, where the classifier
+    // names another digit (a heavy face's flagged 1 taken for a 4), and the glyph is as narrow
+    // beside the line's other digits as only a 1 is: the shape and the OCR outvote it.
+    const bool ones_only =
+        seen[i].size() >= 2 && seen[i].find_first_not_of('1') == std::string::npos;
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && ones_only &&
+        narrow_as_a_one(glyphs, i)) {
+      standing[i] = '1';
     }
     if (standing[i] == UNSETTLED) return std::nullopt;
   }

@@ -69,6 +69,9 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 2024, 67},
       {"truetype/open-sans/OpenSans-CondBold.ttf", 11, 221},
       {"opentype/bebas-neue/BebasNeue-Bold.otf", 7, 15},
+      // A heavy face's flagged 1, which the classifier takes for a 4.
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 7, 26},
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 11, 118},
       // A 6 whose counter a valley broke open, read as a 5 by the classifier; a 1 cut from a 0
       // it touches, which carries the 0's edge and reads as a 4.
       {"opentype/jura/Jura-Bold.otf", 11, 27, false},
