@@ -9,6 +9,11 @@
 #include <stdexcept>
 
 namespace ravelin::testing {
+namespace {
+
+constexpr int START_ATTEMPTS = 3;
+
+}  // namespace
 
 bool port_bindable(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -45,12 +50,17 @@ PrivateAdbServer::PrivateAdbServer(bool scan_emulator_ports) {
   env_ = {{"HOME", home_.string()}, {"TMPDIR", home_.string()}};
   // Below the first emulator port: the server's own scan finds nothing.
   if (!scan_emulator_ports) env_["ADB_LOCAL_TRANSPORT_MAX_PORT"] = "5553";
-  port_ = free_local_port();
-  auto started = adb({"start-server"});
-  if (started.exit_code != 0) {
-    std::filesystem::remove_all(home_);
-    throw std::runtime_error("adb start-server failed on port " + std::to_string(port_));
+  // The free port may be taken by another test's process before the server binds it: a few
+  // tries, each on a port of its own.
+  ProcessResult started;
+  for (int attempt = 0; attempt < START_ATTEMPTS; ++attempt) {
+    port_ = free_local_port();
+    started = adb({"start-server"});
+    if (started.exit_code == 0) return;
   }
+  std::filesystem::remove_all(home_);
+  throw std::runtime_error("adb start-server failed on port " + std::to_string(port_) + ": " +
+                           started.err);
 }
 
 PrivateAdbServer::~PrivateAdbServer() {
