@@ -258,6 +258,23 @@ bool stands_off_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyph
   return std::abs(off.above) > off.slack || std::abs(off.below) > off.slack;
 }
 
+// Whether the crop's reading `first` bears out the glyphs cut from touching digits: it has a
+// digit for every glyph, or it lacks only a glyph the classifier names 1 away from the cut ones
+// (the OCR drops a thin 1 beside wide digits) and names each cut glyph as the classifier does.
+bool crop_counts_cut(const std::string& first, const std::string& network,
+                     const std::vector<GlyphShape>& glyphs) {
+  if (first.size() == glyphs.size()) return true;
+  if (first.size() + 1 != glyphs.size()) return false;
+  const std::string laid = aligned(first, network);
+  if (laid.size() != glyphs.size()) return false;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const bool lacking = laid[i] == UNSETTLED;
+    if (lacking && (network[i] != '1' || !glyphs[i].cut_from.empty())) return false;
+    if (!lacking && !glyphs[i].cut_from.empty() && laid[i] != network[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
@@ -340,7 +357,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // crop's own reading can confirm that count; every other reading reads the cut glyphs.
     const bool cut = std::any_of(glyphs.begin(), glyphs.end(),
                                  [](const GlyphShape& glyph) { return !glyph.cut_from.empty(); });
-    if (cut && first.size() != glyphs.size()) return std::nullopt;
+    if (cut && !crop_counts_cut(first, network, glyphs)) return std::nullopt;
   }
   if (take(first)) return value();
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -412,9 +429,12 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     }
     // The OCR sees a 1 in every reading, the figure's and the glyph's own, where the classifier
     // names another digit (a heavy face's flagged 1 taken for a 4), and the glyph is as narrow
-    // beside the line's other digits as only a 1 is: the shape and the OCR outvote it.
-    const bool ones_only =
-        seen[i].size() >= 2 && seen[i].find_first_not_of('1') == std::string::npos;
+    // beside the line's other digits as only a 1 is: the shape and the OCR outvote it. Alone
+    // it must read as a 1 too: a 7 whose bar the mask lost is a stroke the figure's readings
+    // take for a 1, but alone it reads as nothing.
+    const bool read_alone_as_digit = seen[i].size() > in_figure.size();
+    const bool ones_only = read_alone_as_digit && seen[i].size() >= 2 &&
+                           seen[i].find_first_not_of('1') == std::string::npos;
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && ones_only &&
         narrow_as_a_one(glyphs, i)) {
       standing[i] = '1';

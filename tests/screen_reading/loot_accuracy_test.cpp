@@ -78,6 +78,13 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/jura/Jura-Bold.otf", 99, 261, false},
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 2024, 152, false},
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 7, 67, false},
+      // A thin 1 beside two 4s cut apart, which the crop's reading drops.
+      {"truetype/beteckna/BetecknaGS-Bold.ttf", 11, 30},
+      {"truetype/beteckna/BetecknaGS-Bold.ttf", 2024, 133},
+      // A 7 whose bar the white mask lost: a stroke the figure's readings take for a 1.
+      {"truetype/reggae/ReggaeOne-Regular.ttf", 11, 173},
+      {"truetype/reggae/ReggaeOne-Regular.ttf", 7, 9},
+      {"truetype/reggae/ReggaeOne-Regular.ttf", 11, 47, false},
   };
   TesseractOcr ocr;
   for (const auto& c : cases) {

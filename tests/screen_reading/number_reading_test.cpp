@@ -321,30 +321,40 @@ TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure
 }
 
 TEST(CheckedLootReading, GlyphsCutFromTouchingDigitsNeedTheCropsReadingToCountThemAlike) {
-  // "444" as three glyphs; the last two as if cut from one shape of touching digits, at a count
-  // guessed from widths. Every later reading reads the glyphs as cut, so only the crop's own
-  // reading can tell a wrong count or a wrong digit (a cut glyph holds an edge of its
-  // neighbour); without a cut, a digit it lost or misread is found in the row.
+  // Three digits as three glyphs; two of them as if cut from one shape of touching digits, at a
+  // count guessed from widths. Every later reading reads the glyphs as cut, so only the crop's
+  // own reading can tell a wrong count or a wrong digit (a cut glyph holds an edge of its
+  // neighbour); without a cut, a digit it lost or misread is found in the row. A thin 1 beside
+  // the cut glyphs is one the crop's reading may drop, as long as it names the cut ones.
   struct Case {
     const char* what;
-    bool cut;
+    std::string drawn;
+    int cut_at;  // the first of the two cut glyphs, or -1
     std::string first;
     std::optional<std::int64_t> value;
   };
   const Case cases[] = {
-      {"cut, the crop reads one digit fewer", true, "44", std::nullopt},
-      {"cut, the crop reads as many", true, "444", 444},
-      {"no cut, the crop lost a digit", false, "44", 444},
-      {"cut, the crop saw another digit than the row", true, "414", std::nullopt},
-      {"no cut, the crop misread a digit", false, "414", 444},
+      {"cut, the crop reads one digit fewer, which digit unknown", "444", 1, "44", std::nullopt},
+      {"cut, the crop reads as many", "444", 1, "444", 444},
+      {"no cut, the crop lost a digit", "444", -1, "44", 444},
+      {"cut, the crop saw another digit than the row", "444", 1, "414", std::nullopt},
+      {"no cut, the crop misread a digit", "444", -1, "414", 444},
+      {"cut, the crop lost the 1 beside the cut glyphs", "441", 0, "44", 441},
+      {"cut, the crop lost a digit beside them that is no 1", "447", 0, "44", std::nullopt},
+      {"cut, the crop lost a cut glyph's digit", "414", 1, "44", std::nullopt},
   };
-  const cv::Mat crop = gold_crop("444", 12);
+  std::uint32_t seed = 12;
   for (const auto& c : cases) {
+    const cv::Mat crop = gold_crop(c.drawn, seed++);
     std::vector<GlyphShape> glyphs = digit_glyphs(clean_mask(white_mask(crop)));
-    ASSERT_EQ(glyphs.size(), 3U);
-    if (c.cut) glyphs[1].cut_from = glyphs[2].cut_from = glyphs[1].box | glyphs[2].box;
+    ASSERT_EQ(glyphs.size(), 3U) << c.what;
+    if (c.cut_at >= 0) {
+      GlyphShape& left = glyphs[static_cast<std::size_t>(c.cut_at)];
+      GlyphShape& right = glyphs[static_cast<std::size_t>(c.cut_at) + 1];
+      left.cut_from = right.cut_from = left.box | right.box;
+    }
     ScriptedOcr ocr;
-    for (int i = 0; i < 8; ++i) ocr.push("444");
+    for (int i = 0; i < 8; ++i) ocr.push(c.drawn);
     EXPECT_EQ(read_glyph_digits(glyphs, c.first, ocr), c.value) << c.what;
   }
 }
