@@ -174,10 +174,12 @@ int touching_count(const cv::Rect& box, const DigitPitch& measure) {
 
 // Whether `box` holds digits touching: wider than any digit is high, or by the line's own
 // measure at least half a pitch wider than one digit (a condensed face's digits touch while
-// still narrower than high).
+// still narrower than high), and wide enough for two digits no narrower than those measured
+// (a line of 1s measures only a 1's width and pitch, which a lone 0 is half a pitch wider than).
 bool touching(const cv::Rect& box, const DigitPitch& measure) {
   if (box.width > TOUCHING_WIDTH * box.height) return true;
-  return measure.pitch > 0 && box.width >= measure.width + TOUCHING_PITCH * measure.pitch;
+  return measure.pitch > 0 && box.width >= measure.width + TOUCHING_PITCH * measure.pitch &&
+         box.width >= 2 * NARROW_GLYPH * box.height;
 }
 
 // Cuts a shape of touching digits at the columns of least ink near its even division.

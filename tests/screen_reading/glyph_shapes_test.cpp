@@ -120,6 +120,23 @@ TEST(DigitGlyphs, TouchingDigitsAreCountedByTheLinesOwnPitch) {
   }
 }
 
+TEST(DigitGlyphs, ALineOfOnesGivesNoPitchToCutAWholeDigitBy) {
+  // A heavy face's 1s, just wide enough to count as lone digits, close together as a
+  // proportional face sets them, then a 0 almost twice their width: half a pitch of 1s wider
+  // than a 1, but only as wide as one digit of the line's height.
+  cv::Mat mask = cv::Mat::zeros(72, 200, CV_8UC1);
+  for (int i = 0; i < 3; ++i) {
+    cv::rectangle(mask, cv::Rect(10 + i * 36, 10, 24, 52), cv::Scalar(255), cv::FILLED);
+  }
+  cv::rectangle(mask, cv::Rect(120, 10, 44, 52), cv::Scalar(255), cv::FILLED);
+  cv::rectangle(mask, cv::Rect(132, 22, 20, 28), cv::Scalar(0), cv::FILLED);
+  const auto glyphs = digit_glyphs(mask);
+  ASSERT_EQ(glyphs.size(), 4U);
+  EXPECT_EQ(glyphs[3].box, cv::Rect(120, 10, 44, 52));
+  EXPECT_TRUE(glyphs[3].cut_from.empty());
+  EXPECT_EQ(glyphs[3].holes, 1);
+}
+
 TEST(DigitGlyphs, ShapesThatAreNoDigitsAreLeftOut) {
   // Three digit-sized blocks on one line, and beside them what must not count as a digit.
   struct Case {
