@@ -47,6 +47,9 @@ constexpr double HALF_WIDTH = 0.45;
 constexpr double HALVES_GAP = 0.1;
 // A glyph of the grey mask holding several of the white is at most this much taller than they.
 constexpr double SPLIT_HEIGHT = 1.25;
+// A white glyph narrower by this share of the line's height than the grey one it lies in kept
+// only part of a digit.
+constexpr double KEPT_STROKE = 0.25;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
 // that the OCR knows best; a glyph in doubt last thinned too.
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
@@ -582,6 +585,30 @@ Split split_glyphs(const std::vector<GlyphShape>& grey, const std::vector<GlyphS
   return split;
 }
 
+// Whether a glyph of `white` is far narrower than the one of `grey` it lies alone in: what the
+// white kept of a digit (a 9's right half, read as 3), where the grey may have it whole or a
+// pale halo around it. (A grey shape around several is pale ground joining them.)
+bool kept_only_part(const std::vector<GlyphShape>& grey, const std::vector<GlyphShape>& white) {
+  return std::any_of(grey.begin(), grey.end(), [&](const GlyphShape& whole) {
+    const auto inside = [&](const GlyphShape& part) {
+      return part.box.x >= whole.box.x &&
+             part.box.x + part.box.width <= whole.box.x + whole.box.width;
+    };
+    const auto part = std::find_if(white.begin(), white.end(), inside);
+    return part != white.end() && std::count_if(white.begin(), white.end(), inside) == 1 &&
+           whole.box.width - part->box.width > KEPT_STROKE * whole.box.height;
+  });
+}
+
+// Both masks read: where both give a value they must agree.
+std::int64_t agreed_reading(const WhiteMasks& masks, const std::vector<GlyphShape>& white,
+                            const std::vector<GlyphShape>& grey, OcrReader& ocr) {
+  const auto from_white = read_glyphs(masks.white, white, ocr);
+  const auto from_grey = read_glyphs(masks.with_grey, grey, ocr);
+  if (from_white && from_grey) return *from_white == *from_grey ? *from_white : 0;
+  return from_white.value_or(from_grey.value_or(0));
+}
+
 }  // namespace
 
 std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
@@ -604,18 +631,13 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   const Split split = split_glyphs(grey, white);
   // The white broke a digit in two: only the grey has it whole.
   if (split == Split::halves) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
-  if (split == Split::other) {
-    // Neither mask's glyphs can be trusted over the other's: both are read, and where both
-    // give a value they must agree.
-    const auto from_white = read_glyphs(masks.white, white, ocr);
-    const auto from_grey = read_glyphs(masks.with_grey, grey, ocr);
-    if (from_white && from_grey) return *from_white == *from_grey ? *from_white : 0;
-    return from_white.value_or(from_grey.value_or(0));
-  }
+  // Neither mask's glyphs can be trusted over the other's.
+  if (split == Split::other) return agreed_reading(masks, white, grey, ocr);
   if (extra == Extra::beyond) {
     if (const auto value = read_glyphs(masks.with_grey, grey, ocr)) return *value;
     return read_glyphs(masks.white, white, ocr).value_or(0);
   }
+  if (kept_only_part(grey, white)) return agreed_reading(masks, white, grey, ocr);
   if (const auto value = read_glyphs(masks.white, white, ocr)) return *value;
   return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
 }

@@ -540,25 +540,36 @@ TEST(CheckedLootReading, WhereTheWhiteMaskCutsAGlyphTheGreyIsReadAloneOrMustAgre
   // where the grey has the whole 8. Two narrow halves close together are a digit that the white
   // broke: the grey alone is read. Farther apart they may be two digits the grey joined: each
   // mask read alone gives a value, they differ, and neither stands.
+  // With its left part grey the white keeps the rest, read as a 3, and the grey has the 8:
+  // neither mask stands over the other, so the two values must agree.
   struct Case {
     const char* what;
     int stroke;  // the grey stroke's width in pixels, 0 for none
     std::int64_t value;
+    bool left_part = false;  // the stroke covers the 8's left part from its edge
   };
   const Case cases[] = {
       {"the 8 whole in both masks", 0, 48},
       {"the 8 in two halves in the white mask", 1, 48},
       {"two parts far apart in the white mask", 4, 0},
+      {"the 8's left part grey", 0, 0, true},
   };
   for (const auto& c : cases) {
     cv::Mat crop = gold_crop("48", 62);
+    const std::vector<cv::Rect> inks = white_ink_boxes(crop);
+    ASSERT_EQ(inks.size(), 2U) << "4 and 8";
+    const cv::Rect eight = inks[1];
+    const cv::Scalar pale_peach(170, 200, 230);  // grey, not white
     if (c.stroke > 0) {
-      const std::vector<cv::Rect> inks = white_ink_boxes(crop);
-      ASSERT_EQ(inks.size(), 2U) << "4 and 8";
-      const cv::Rect eight = inks[1];
       cv::rectangle(
           crop, cv::Rect(eight.x + (eight.width - c.stroke) / 2, eight.y, c.stroke, eight.height),
-          cv::Scalar(170, 200, 230), cv::FILLED);  // pale peach: grey, not white
+          pale_peach, cv::FILLED);
+    }
+    if (c.left_part) {
+      cv::Mat left = crop(cv::Rect(eight.x, eight.y, eight.width * 2 / 5, eight.height));
+      cv::Mat white;
+      cv::inRange(left, cv::Scalar::all(200), cv::Scalar::all(255), white);
+      left.setTo(pale_peach, white);
     }
     ClassifierOcr ocr;
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
