@@ -590,13 +590,15 @@ Split split_glyphs(const std::vector<GlyphShape>& grey, const std::vector<GlyphS
 // pale halo around it. (A grey shape around several is pale ground joining them.)
 bool kept_only_part(const std::vector<GlyphShape>& grey, const std::vector<GlyphShape>& white) {
   return std::any_of(grey.begin(), grey.end(), [&](const GlyphShape& whole) {
-    const auto inside = [&](const GlyphShape& part) {
-      return part.box.x >= whole.box.x &&
-             part.box.x + part.box.width <= whole.box.x + whole.box.width;
-    };
-    const auto part = std::find_if(white.begin(), white.end(), inside);
-    return part != white.end() && std::count_if(white.begin(), white.end(), inside) == 1 &&
-           whole.box.width - part->box.width > KEPT_STROKE * whole.box.height;
+    const GlyphShape* alone = nullptr;
+    for (const GlyphShape& part : white) {
+      if (part.box.x < whole.box.x || part.box.x + part.box.width > whole.box.x + whole.box.width) {
+        continue;
+      }
+      if (alone != nullptr) return false;
+      alone = &part;
+    }
+    return alone != nullptr && whole.box.width - alone->box.width > KEPT_STROKE * whole.box.height;
   });
 }
 
