@@ -36,6 +36,9 @@ constexpr double MIN_HOLE_AREA_SHARE = 0.025;
 constexpr int MOST_HOLES = 2;
 // A 0's counter runs most of the glyph's height; a 6's or a 9's about half of it or less.
 constexpr double ZERO_HOLE_HEIGHT = 0.45;
+// A slashed 0's stroke parts its counter in two that lie side by side, sharing this share of
+// the shorter one's rows at least; an 8's two lie one above the other, sharing none.
+constexpr double SIDE_BY_SIDE_ROWS = 0.15;
 // A 9's counter sits above the middle and a 6's below it; a big round bowl reaches the middle.
 constexpr double SIX_NINE_HOLE_CENTRE = 0.6;
 // A closed 4's counter sits in its upper part.
@@ -47,6 +50,10 @@ constexpr double BELOW_BAR_TOP = 0.1;
 constexpr double BELOW_BAR_BOTTOM = 0.5;
 constexpr double RIGHT_SIDE = 0.45;
 constexpr double OPEN_RUN_SHARE = 0.06;
+// A row inked across this share of the glyph's width is part of a bar.
+constexpr double BAR_ROW_SHARE = 0.6;
+// The rows just under a bar, as a share of the glyph's height, where it runs on down.
+constexpr double UNDER_BAR_ROWS = 0.15;
 // A break of a pixel or two (in the mask) through a stroke is a flaw of the mask, not the open
 // side of a digit: a 5's bowl stays open far wider. A closing this wide mends it.
 constexpr int BREAK_CLOSING = 3;
@@ -87,6 +94,7 @@ struct Holes {
   int count = 0;
   double centre = 0;
   double height = 0;
+  bool side_by_side = false;  // two holes sharing rows
 };
 
 Holes holes_of(const cv::Mat& pixels) {
@@ -103,16 +111,23 @@ Holes holes_of(const cv::Mat& pixels) {
   const double min_area = MIN_HOLE_AREA_SHARE * pixels.rows * pixels.cols;
   Holes holes;
   int largest = 0;
+  std::vector<cv::Rect> boxes;
   for (int k = 1; k < count; ++k) {
     if (k == outside) continue;
     const int area = stats.at<int>(k, cv::CC_STAT_AREA);
     if (area < min_area) continue;
     ++holes.count;
+    boxes.push_back(component_box(stats, k));
     if (area > largest) {
       largest = area;
       holes.centre = (centroids.at<double>(k, 1) - 1.0) / pixels.rows;
       holes.height = static_cast<double>(stats.at<int>(k, cv::CC_STAT_HEIGHT)) / pixels.rows;
     }
+  }
+  if (boxes.size() == 2) {
+    const int shared = std::min(boxes[0].y + boxes[0].height, boxes[1].y + boxes[1].height) -
+                       std::max(boxes[0].y, boxes[1].y);
+    holes.side_by_side = shared >= SIDE_BY_SIDE_ROWS * std::min(boxes[0].height, boxes[1].height);
   }
   return holes;
 }
@@ -122,6 +137,7 @@ void measure_holes(GlyphShape& glyph) {
   glyph.holes = holes.count;
   glyph.hole_centre = holes.centre;
   glyph.hole_height = holes.height;
+  glyph.holes_side_by_side = holes.side_by_side;
 }
 
 // Digit-sized and digit-shaped: not a separator or a sliver.
@@ -359,7 +375,8 @@ bool digit_fits(char digit, const GlyphShape& glyph) {
     case '4':
       return glyph.holes == 1 && glyph.hole_centre < FOUR_HOLE_CENTRE;
     case '0':
-      return glyph.holes == 1 && glyph.hole_height >= ZERO_HOLE_HEIGHT;
+      return (glyph.holes == 1 && glyph.hole_height >= ZERO_HOLE_HEIGHT) ||
+             (glyph.holes == 2 && glyph.holes_side_by_side);
     case '6':
       return glyph.holes == 1 && glyph.hole_centre > 1.0 - SIX_NINE_HOLE_CENTRE;
     case '9':
@@ -381,6 +398,27 @@ bool open_below_top_right(const GlyphShape& glyph) {
     const int ink = cv::countNonZero(pixels.row(y).colRange(left, pixels.cols));
     run = ink <= STRAY_INK ? run + 1 : 0;
     if (run >= run_needed) return true;
+  }
+  return false;
+}
+
+bool bar_runs_down_from_its_right(const GlyphShape& glyph) {
+  const cv::Mat& pixels = glyph.pixels;
+  // The first row under the bar: the first one inked across less of the width than a bar is.
+  int below_bar = 0;
+  while (below_bar < pixels.rows / 2 &&
+         cv::countNonZero(pixels.row(below_bar)) >= BAR_ROW_SHARE * pixels.cols) {
+    ++below_bar;
+  }
+  if (below_bar == 0 || below_bar >= pixels.rows / 2) return false;
+  // Some row just under it inked on the right side only; a drop of ink under the bar's left end
+  // (its rounded corner) may fill the first.
+  const int left_side = static_cast<int>(RIGHT_SIDE * pixels.cols);  // as wide as the right
+  const int last =
+      below_bar + std::max(2, static_cast<int>(std::lround(UNDER_BAR_ROWS * pixels.rows)));
+  for (int y = below_bar; y < std::min(last, pixels.rows / 2); ++y) {
+    const cv::Mat row = pixels.row(y);
+    if (cv::countNonZero(row) > 0 && cv::countNonZero(row.colRange(0, left_side)) == 0) return true;
   }
   return false;
 }

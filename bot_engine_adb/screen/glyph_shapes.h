@@ -16,8 +16,9 @@ struct GlyphShape {
   int holes = 0;           // enclosed background regions big enough to be a counter
   double hole_centre = 0;  // the largest hole's centre height in the box, 0 top to 1 bottom
   double hole_height = 0;  // the largest hole's height as a share of the box's
-  cv::Rect cut_from;       // the shape of touching digits it was cut from (at a guessed
-                           // count of them), in the mask; empty when it stood alone
+  bool holes_side_by_side = false;  // two holes sharing rows (a slashed 0), not stacked (an 8)
+  cv::Rect cut_from;                // the shape of touching digits it was cut from (at a guessed
+                                    // count of them), in the mask; empty when it stood alone
 };
 
 // The middle one of `values` (of an even count, the upper of the two); `values` is not empty.
@@ -44,8 +45,14 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height = 0);
 bool digit_fits(char digit, const GlyphShape& glyph);
 
 // Whether the glyph's right side is empty for a few rows between its top and its middle: a 5,
-// whose bar stands out alone above its bowl, never a 3, whose upper bowl keeps that side inked.
+// whose bar stands out alone above its bowl, never a round 3, whose upper bowl keeps that side
+// inked.
 bool open_below_top_right(const GlyphShape& glyph);
+
+// Whether the glyph's top is a bar that runs on down from its right end only, as a 7's or a
+// flat-topped 3's, never a 5's: a 5's runs down at its left end, or where the mask lost the
+// hairline under it, not at all.
+bool bar_runs_down_from_its_right(const GlyphShape& glyph);
 
 // Whether the glyph, without holes, has one once breaks a pixel or two wide through its strokes
 // are closed: a counter that the mask broke open (blur, or a valley carved through a stroke).

@@ -298,7 +298,11 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   const auto settle = [&](std::size_t i, char digit) {
     seen[i] += digit;
     if (!glyphs[i].cut_from.empty() && crop_saw[i] != UNSETTLED && digit != crop_saw[i]) return;
-    if (digit == network[i] && digit_fits(digit, glyphs[i])) standing[i] = digit;
+    if (digit != network[i] || !digit_fits(digit, glyphs[i])) return;
+    // A 3 with a flat top looks much like a 5 to the classifier and the OCR both, but its bar
+    // runs down from the other end.
+    if (digit == '5' && bar_runs_down_from_its_right(glyphs[i])) return;
+    standing[i] = digit;
   };
   // A glyph that may be two digits joined is read only alone, where the OCR tells whether it
   // holds one digit or two. A digit more than the glyphs is one the OCR invented, unless such a
@@ -423,11 +427,12 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       standing[i] = '5';
     }
     // The OCR keeps seeing a 3 where a 5 lost the hairline under its bar: the open side below
-    // the bar and the classifier outvote it.
+    // the bar and the classifier outvote it, unless the bar runs down from its right end, as a
+    // flat-topped 3's does, open there as well.
     const bool threes_only =
         !seen[i].empty() && seen[i].find_first_not_of('3') == std::string::npos;
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && threes_only && network[i] == '5' &&
-        open_below_top_right(glyphs[i])) {
+        open_below_top_right(glyphs[i]) && !bar_runs_down_from_its_right(glyphs[i])) {
       standing[i] = '5';
     }
     // The OCR sees a 1 in every reading, the figure's and the glyph's own, where the classifier

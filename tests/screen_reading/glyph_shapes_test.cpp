@@ -292,15 +292,16 @@ TEST(DigitGlyphs, HolesRuleOutDigitsButAClosedCounterRulesOutNothing) {
   tall.hole_height = 0.7;
   GlyphShape two = upper;
   two.holes = 2;
+  GlyphShape slashed = two;  // a slashed 0: two counters side by side
+  slashed.hole_height = 0.47;
+  slashed.holes_side_by_side = true;
   struct Case {
     const GlyphShape* glyph;
     std::string fits, not_fits;
   };
-  const Case cases[] = {{&solid, "0123456789", ""},
-                        {&upper, "489", "012356"},
-                        {&lower, "68", "01234579"},
-                        {&tall, "04689", "12357"},
-                        {&two, "8", "012345679"}};
+  const Case cases[] = {{&solid, "0123456789", ""}, {&upper, "489", "012356"},
+                        {&lower, "68", "01234579"}, {&tall, "04689", "12357"},
+                        {&two, "8", "012345679"},   {&slashed, "08", "12345679"}};
   for (const auto& c : cases) {
     for (char d : c.fits) EXPECT_TRUE(digit_fits(d, *c.glyph)) << d;
     for (char d : c.not_fits) EXPECT_FALSE(digit_fits(d, *c.glyph)) << d;
@@ -332,6 +333,54 @@ TEST(DigitGlyphs, ACounterBrokenByAHairlineIsToldFromADigitsOpenSide) {
     ASSERT_EQ(glyph.box.height, 40) << c.cut;
     EXPECT_EQ(glyph.holes, c.cut == 0 ? 1 : 0) << c.cut;
     EXPECT_EQ(counter_broken_open(glyph), c.broken_open) << c.cut;
+  }
+}
+
+TEST(DigitGlyphs, ASlashedZerosTwoCountersLieSideBySideAndAnEightsOneAboveTheOther) {
+  cv::Mat zero = cv::Mat::zeros(50, 32, CV_8UC1);
+  cv::ellipse(zero, {16, 25}, {13, 22}, 0, 0, 360, cv::Scalar(255), 6);
+  cv::line(zero, {24, 8}, {8, 42}, cv::Scalar(255), 5);
+  cv::Mat eight = cv::Mat::zeros(50, 32, CV_8UC1);
+  cv::ellipse(eight, {16, 13}, {11, 10}, 0, 0, 360, cv::Scalar(255), 6);
+  cv::ellipse(eight, {16, 36}, {13, 11}, 0, 0, 360, cv::Scalar(255), 6);
+  struct Case {
+    const char* what;
+    const cv::Mat* pixels;
+    bool side_by_side;
+  };
+  for (const Case& c : {Case{"slashed 0", &zero, true}, Case{"8", &eight, false}}) {
+    const GlyphShape glyph = glyph_of(*c.pixels);
+    ASSERT_EQ(glyph.holes, 2) << c.what;
+    EXPECT_EQ(glyph.holes_side_by_side, c.side_by_side) << c.what;
+    EXPECT_EQ(digit_fits('0', glyph), c.side_by_side) << c.what;
+    EXPECT_TRUE(digit_fits('8', glyph)) << c.what;
+  }
+}
+
+TEST(DigitGlyphs, AThreeWithAFlatTopIsToldFromAFiveThatLostTheHairlineUnderItsBar) {
+  // Bar over a bowl open on the left, joined at the bar's right end by a diagonal (a flat-topped
+  // 3), by a stem at its left end (a 5), or not at all (a 5 whose hairline the mask lost).
+  const auto drawn = [](int join) {
+    cv::Mat pixels = cv::Mat::zeros(40, 26, CV_8UC1);
+    pixels(cv::Rect(0, 0, 26, 6)).setTo(255);
+    cv::ellipse(pixels, {12, 29}, {11, 9}, 0, -120, 140, cv::Scalar(255), 5);
+    if (join > 0) cv::line(pixels, {23, 4}, {6, 19}, cv::Scalar(255), 4);
+    if (join < 0) pixels(cv::Rect(0, 0, 5, 21)).setTo(255);
+    return pixels;
+  };
+  struct Case {
+    const char* what;
+    int join;
+    bool three;
+  };
+  for (const Case c : {Case{"flat-topped 3", 1, true}, Case{"5", -1, false},
+                       Case{"5 without its hairline", 0, false}}) {
+    const cv::Mat pixels = drawn(c.join);
+    GlyphShape glyph;
+    glyph.pixels = pixels;
+    glyph.box = {0, 0, pixels.cols, pixels.rows};
+    EXPECT_TRUE(open_below_top_right(glyph)) << c.what;
+    EXPECT_EQ(bar_runs_down_from_its_right(glyph), c.three) << c.what;
   }
 }
 

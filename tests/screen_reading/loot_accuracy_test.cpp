@@ -85,6 +85,12 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"truetype/reggae/ReggaeOne-Regular.ttf", 11, 173},
       {"truetype/reggae/ReggaeOne-Regular.ttf", 7, 9},
       {"truetype/reggae/ReggaeOne-Regular.ttf", 11, 47, false},
+      // A slashed 0: its counter parted in two that lie side by side, as an 8's never do.
+      {"fonts-go/Go-Bold.ttf", 2024, 2},
+      {"fonts-go/Go-Bold.ttf", 2024, 4},
+      // A 3 with a flat top, which the classifier and the OCR take for a 5.
+      {"truetype/komatuna/komatuna-p.ttf", 2024, 31},
+      {"truetype/komatuna/komatuna-p.ttf", 2024, 26},
   };
   TesseractOcr ocr;
   for (const auto& c : cases) {
