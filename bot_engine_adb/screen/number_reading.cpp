@@ -311,23 +311,24 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   for (std::size_t i = 0; i < glyphs.size(); ++i) maybe_two[i] = wide_enough_for_two(glyphs, i);
   const auto wide = std::find(maybe_two.begin(), maybe_two.end(), true);
   const bool maybe_joined = wide != maybe_two.end();
-  // Where the crop itself reads one digit more than the glyphs and one glyph alone may be two,
-  // that glyph is cut in two: the readings are laid against the glyphs with the pair in its
-  // place, and the pair stands when read alone as the two digits the classifier names its
-  // halves.
+  // Where the crop itself (or else the row of glyphs alone) reads one digit more than the
+  // glyphs and one glyph alone may be two, that glyph is cut in two: the readings are laid
+  // against the glyphs with the pair in its place, and the pair stands when read alone as the
+  // two digits the classifier names its halves.
   std::string halves;
   const std::size_t pair_at = static_cast<std::size_t>(wide - maybe_two.begin());
-  if (maybe_joined && std::count(maybe_two.begin(), maybe_two.end(), true) == 1 &&
-      first.size() == glyphs.size() + 1) {
+  const bool one_maybe_two =
+      maybe_joined && std::count(maybe_two.begin(), maybe_two.end(), true) == 1;
+  const auto name_halves = [&] {
     const std::vector<GlyphShape> cut = cut_glyph(glyphs[pair_at], 2);
-    if (cut.size() == 2) {
-      for (const GlyphShape& half : cut) {
-        const char digit = classify_digit(half);
-        if (digit_fits(digit, half)) halves += digit;
-      }
-      if (halves.size() != 2) halves.clear();
+    if (cut.size() != 2) return;
+    for (const GlyphShape& half : cut) {
+      const char digit = classify_digit(half);
+      if (digit_fits(digit, half)) halves += digit;
     }
-  }
+    if (halves.size() != 2) halves.clear();
+  };
+  if (one_maybe_two && first.size() == glyphs.size() + 1) name_halves();
   bool pair_stands = false;
   const auto take_pair = [&](const std::string& reading) {
     if (halves.empty() || reading.size() != glyphs.size() + 1) return;
@@ -374,7 +375,11 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   if (take(in_a_row)) return value();
   // The glyphs alone, with no separator or speck to invent a digit from, read as one digit
   // more: the wide glyph is two, whatever it reads as by itself.
-  if (maybe_joined && in_a_row.size() == glyphs.size() + 1 && halves.empty()) return std::nullopt;
+  if (maybe_joined && in_a_row.size() == glyphs.size() + 1 && halves.empty()) {
+    if (one_maybe_two) name_halves();
+    if (halves.empty()) return std::nullopt;
+    take_pair(in_a_row);  // the row laid against the glyphs with the pair in its place
+  }
   if (static_cast<std::size_t>(std::count(standing.begin(), standing.end(), UNSETTLED)) >
       MAX_LONE_READS) {
     return std::nullopt;

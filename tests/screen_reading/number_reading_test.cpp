@@ -507,24 +507,28 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
       {"the 7 and a 1 joined, the OCR seeing four digits on every page", true, Extra1::everywhere,
        7711},
   };
-  for (const auto& c : cases) {
+  const auto drawn = [](bool joined) {
     cv::Mat crop = gold_crop("77", 61);
     const cv::Rect ink = ink_of(crop);
-    int x = ink.x + ink.width + (c.joined ? 3 : 5);
+    int x = ink.x + ink.width + (joined ? 3 : 5);
     for (int stroke = 0; stroke < 2; ++stroke) {
       const cv::Rect one(x, ink.y, 4, ink.height);
-      if (stroke == 1 || !c.joined) {
+      if (stroke == 1 || !joined) {
         cv::rectangle(crop, one + cv::Size(6, 6) - cv::Point(3, 3), cv::Scalar(25, 20, 15),
                       cv::FILLED);
       }
       cv::rectangle(crop, one, cv::Scalar::all(255), cv::FILLED);
       x += one.width + 6;
     }
-    if (c.joined) {
+    if (joined) {
       // The 7's bar runs on into the 1.
       cv::rectangle(crop, cv::Rect(ink.x + ink.width - 2, ink.y, 6, 3), cv::Scalar::all(255),
                     cv::FILLED);
     }
+    return crop;
+  };
+  for (const auto& c : cases) {
+    const cv::Mat crop = drawn(c.joined);
     const auto glyphs = digit_glyphs(figure_mask(crop, LOOT_MIN_HEIGHT_SHARE));
     std::string widths;
     for (const auto& glyph : glyphs) widths += std::to_string(glyph.box.width) + " ";
@@ -532,6 +536,20 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
     ASSERT_EQ(wide_enough_for_two(glyphs), c.joined) << c.what << ": " << widths;
     ClassifierOcr ocr(c.extra);
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
+  }
+  // The crop's own reading misses the digit more that the row of glyphs alone sees: the shape
+  // is still cut into its halves, and alone it must read as those two.
+  struct Scripted {
+    const char* what;
+    std::vector<std::string> answers;  // the crop's, the row's, then the shape alone's
+    std::int64_t value;
+  };
+  for (const Scripted& c :
+       {Scripted{"the shape alone reads as its halves", {"771", "7711", "71"}, 7711},
+        Scripted{"the shape alone reads as one digit", {"771", "7711", "7", "7"}, 0}}) {
+    ScriptedOcr ocr;
+    for (const auto& answer : c.answers) ocr.push(answer);
+    EXPECT_EQ(read_checked_number(drawn(true), ocr), c.value) << c.what;
   }
 }
 
