@@ -1,6 +1,7 @@
 #include "bot_engine_adb/screen/glyph_shapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -111,20 +112,20 @@ Holes holes_of(const cv::Mat& pixels) {
   const double min_area = MIN_HOLE_AREA_SHARE * pixels.rows * pixels.cols;
   Holes holes;
   int largest = 0;
-  std::vector<cv::Rect> boxes;
+  std::array<cv::Rect, 2> boxes;  // of the first two holes: no allocation for every glyph
   for (int k = 1; k < count; ++k) {
     if (k == outside) continue;
     const int area = stats.at<int>(k, cv::CC_STAT_AREA);
     if (area < min_area) continue;
+    if (holes.count < 2) boxes[static_cast<std::size_t>(holes.count)] = component_box(stats, k);
     ++holes.count;
-    boxes.push_back(component_box(stats, k));
     if (area > largest) {
       largest = area;
       holes.centre = (centroids.at<double>(k, 1) - 1.0) / pixels.rows;
       holes.height = static_cast<double>(stats.at<int>(k, cv::CC_STAT_HEIGHT)) / pixels.rows;
     }
   }
-  if (boxes.size() == 2) {
+  if (holes.count == 2) {
     const int shared = std::min(boxes[0].y + boxes[0].height, boxes[1].y + boxes[1].height) -
                        std::max(boxes[0].y, boxes[1].y);
     holes.side_by_side = shared >= SIDE_BY_SIDE_ROWS * std::min(boxes[0].height, boxes[1].height);
