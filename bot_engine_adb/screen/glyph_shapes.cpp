@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -77,7 +78,10 @@ constexpr double TOUCHING_WIDTH = 1.15;
 constexpr double TOUCHING_PITCH = 0.5;
 // A digit's usual width as a share of its height, for guessing how many digits touch.
 constexpr double DIGIT_WIDTH = 0.7;
-// A cut between touching digits goes through the column of least ink this near its even place.
+// A cut between touching digits goes through the column of least ink that runs through no
+// counter this near its even place (as a share of a part's width), or else the least ink of all
+// columns nearer.
+constexpr double WIDE_CUT_SEARCH = 0.5;
 constexpr double CUT_SEARCH = 0.15;
 
 struct Piece {
@@ -98,25 +102,44 @@ struct Holes {
   bool side_by_side = false;  // two holes sharing rows
 };
 
-Holes holes_of(const cv::Mat& pixels) {
-  // One pixel of background around the glyph joins everything outside it into one region.
+// The regions of background in `pixels`, labelled with one pixel of background around it, which
+// joins everything outside the glyph into one region; the label of that region.
+struct Background {
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  int count = 0;
+  int outside = 0;
+};
+
+Background background_of(const cv::Mat& pixels) {
   cv::Mat padded;
   cv::copyMakeBorder(pixels, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
   cv::Mat background;
   cv::bitwise_not(padded, background);
-  cv::Mat labels;
-  cv::Mat stats;
-  cv::Mat centroids;
-  const int count = cv::connectedComponentsWithStats(background, labels, stats, centroids, 4);
-  const int outside = labels.at<int>(0, 0);
-  const double min_area = MIN_HOLE_AREA_SHARE * pixels.rows * pixels.cols;
+  Background regions;
+  regions.count = cv::connectedComponentsWithStats(background, regions.labels, regions.stats,
+                                                   regions.centroids, 4);
+  regions.outside = regions.labels.at<int>(0, 0);
+  return regions;
+}
+
+// Whether background region `k` is a hole big enough to be a counter.
+bool counter_sized(const Background& regions, int k, const cv::Mat& pixels) {
+  return k != regions.outside && regions.stats.at<int>(k, cv::CC_STAT_AREA) >=
+                                     MIN_HOLE_AREA_SHARE * pixels.rows * pixels.cols;
+}
+
+Holes holes_of(const cv::Mat& pixels) {
+  const Background regions = background_of(pixels);
+  const cv::Mat& stats = regions.stats;
+  const cv::Mat& centroids = regions.centroids;
   Holes holes;
   int largest = 0;
   std::array<cv::Rect, 2> boxes;  // of the first two holes: no allocation for every glyph
-  for (int k = 1; k < count; ++k) {
-    if (k == outside) continue;
+  for (int k = 1; k < regions.count; ++k) {
+    if (!counter_sized(regions, k, pixels)) continue;
     const int area = stats.at<int>(k, cv::CC_STAT_AREA);
-    if (area < min_area) continue;
     if (holes.count < 2) boxes[static_cast<std::size_t>(holes.count)] = component_box(stats, k);
     ++holes.count;
     if (area > largest) {
@@ -199,19 +222,50 @@ bool touching(const cv::Rect& box, const DigitPitch& measure) {
          box.width >= 2 * NARROW_GLYPH * box.height;
 }
 
-// Cuts a shape of touching digits at the columns of least ink near its even division.
+// Which columns of `pixels` run through a counter (a hole's box).
+std::vector<bool> counter_columns(const cv::Mat& pixels) {
+  const Background regions = background_of(pixels);
+  std::vector<bool> through(static_cast<std::size_t>(pixels.cols), false);
+  for (int k = 1; k < regions.count; ++k) {
+    if (!counter_sized(regions, k, pixels)) continue;
+    const cv::Rect hole = component_box(regions.stats, k);
+    // The labels are of the padded glyph, one column right of the glyph's own.
+    for (int x = std::max(0, hole.x - 1); x < std::min(pixels.cols, hole.x - 1 + hole.width); ++x) {
+      through[static_cast<std::size_t>(x)] = true;
+    }
+  }
+  return through;
+}
+
+// Cuts a shape of touching digits at the columns of least ink near its even division. A digit
+// may be far narrower than its neighbour (a 1 beside a 0), so the cut is sought well off the
+// even division, but never through a counter (an 8's counters are columns of little ink too);
+// where every column near it runs through one, the least ink close by.
 void split_touching(const cv::Mat& pixels, cv::Rect box, int parts, int tallest, int min_height,
                     std::vector<GlyphShape>& out) {
   cv::Mat ink;
   cv::reduce(pixels / 255, ink, 0, cv::REDUCE_SUM, CV_32S);
+  const std::vector<bool> through_counter = counter_columns(pixels);
   std::vector<int> cuts{0};
   const int reach = std::max(1, static_cast<int>(CUT_SEARCH * box.width / parts));
+  const int wide_reach = std::max(1, static_cast<int>(WIDE_CUT_SEARCH * box.width / parts));
   for (int j = 1; j < parts; ++j) {
     const int even = j * box.width / parts;
-    int best = even;
-    for (int x = std::max(cuts.back() + 1, even - reach);
-         x <= std::min(box.width - 1, even + reach); ++x) {
-      if (ink.at<int>(0, x) < ink.at<int>(0, best)) best = x;
+    int best = -1;
+    for (int x = std::max(cuts.back() + 1, even - wide_reach);
+         x <= std::min(box.width - 1, even + wide_reach); ++x) {
+      if (through_counter[static_cast<std::size_t>(x)]) continue;
+      const bool less =
+          best < 0 || ink.at<int>(0, x) < ink.at<int>(0, best) ||
+          (ink.at<int>(0, x) == ink.at<int>(0, best) && std::abs(x - even) < std::abs(best - even));
+      if (less) best = x;
+    }
+    if (best < 0) {
+      best = even;
+      for (int x = std::max(cuts.back() + 1, even - reach);
+           x <= std::min(box.width - 1, even + reach); ++x) {
+        if (ink.at<int>(0, x) < ink.at<int>(0, best)) best = x;
+      }
     }
     cuts.push_back(best);
   }
@@ -424,12 +478,16 @@ bool bar_runs_down_from_its_right(const GlyphShape& glyph) {
   return false;
 }
 
-bool counter_broken_open(const GlyphShape& glyph) {
-  if (glyph.holes > 0) return false;
+GlyphShape breaks_closed(const GlyphShape& glyph) {
   cv::Mat closed;
   cv::morphologyEx(glyph.pixels, closed, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_RECT, {BREAK_CLOSING, BREAK_CLOSING}));
-  return holes_of(closed).count > 0;
+  return glyph_from(closed, glyph.box);
+}
+
+bool counter_broken_open(const GlyphShape& glyph) {
+  if (glyph.holes > 0) return false;
+  return breaks_closed(glyph).holes > 0;
 }
 
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index) {

@@ -58,6 +58,9 @@ bool bar_runs_down_from_its_right(const GlyphShape& glyph);
 // are closed: a counter that the mask broke open (blur, or a valley carved through a stroke).
 bool counter_broken_open(const GlyphShape& glyph);
 
+// `glyph` with those breaks closed, its holes measured again.
+GlyphShape breaks_closed(const GlyphShape& glyph);
+
 // Whether one of `glyphs` is wide enough to be two digits that touch but were not cut apart (a
 // condensed face's kerned "71"): far wider than the widest other glyph of a digit's width (a
 // thin 1 sets no measure), or, with no such other glyph, about as wide as high.

@@ -410,8 +410,10 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // neighbour: a 1 beside a 0 looks like a 4) or with a counter the mask broke open (a 6 that
     // looks like a 5) is in doubt: the classifier is as misled as the OCR.
     const std::string in_figure = seen[i];
-    const bool as_it_stands = !stands_off_line(glyphs[i].box, glyphs) &&
-                              glyphs[i].cut_from.empty() && !counter_broken_open(glyphs[i]);
+    const bool broken_open = counter_broken_open(glyphs[i]);
+    const bool as_it_stands =
+        !stands_off_line(glyphs[i].box, glyphs) && glyphs[i].cut_from.empty() && !broken_open;
+    const char closed_digit = broken_open ? classify_digit(breaks_closed(glyphs[i])) : UNSETTLED;
     for (int preparation = 0; preparation < LONE_PREPARATIONS; ++preparation) {
       const std::string alone = read_alone(glyphs[i], preparation, ocr);
       if (alone.size() != 1) continue;
@@ -421,6 +423,13 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       }
       settle(i, alone[0]);
       if (standing[i] != UNSETTLED) break;
+      // Every reading, the figure's and the glyph's own, sees the digit that the classifier
+      // names the glyph with its breaks closed (a 6 whose counter a valley cut open, which by
+      // its open shape is a 5).
+      if (broken_open && !in_figure.empty() && alone[0] == closed_digit) {
+        standing[i] = alone[0];
+        break;
+      }
     }
     // The OCR keeps seeing a counter that the glyph does not have (a 5 taken for a 9): the
     // shape and the classifier outvote it, where the shape is a 5's, open right below its bar
@@ -428,7 +437,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     const bool counters_only =
         !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), has_counter);
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && counters_only && network[i] == '5' &&
-        open_below_top_right(glyphs[i]) && !counter_broken_open(glyphs[i])) {
+        open_below_top_right(glyphs[i]) && !broken_open) {
       standing[i] = '5';
     }
     // The OCR keeps seeing a 3 where a 5 lost the hairline under its bar: the open side below

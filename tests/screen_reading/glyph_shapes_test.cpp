@@ -83,6 +83,23 @@ TEST(DigitGlyphs, AShapeWithMoreCountersThanAnEightIsTwoDigitsHoweverNarrow) {
   EXPECT_TRUE(glyphs[2].cut_from.empty());
 }
 
+TEST(DigitGlyphs, ANarrowDigitTouchingAWideOneIsCutAtTheirJoinNotThroughTheWideOnesCounter) {
+  // A 0 and a 1 touching by a bridge at mid-height: the 1 is far narrower, so the shape's
+  // middle runs through the 0's counter, where the columns hold little ink too.
+  cv::Mat mask = cv::Mat::zeros(60, 80, CV_8UC1);
+  cv::rectangle(mask, cv::Rect(10, 10, 36, 40), cv::Scalar(255), cv::FILLED);
+  mask(cv::Rect(17, 17, 22, 26)).setTo(0);
+  cv::rectangle(mask, cv::Rect(46, 28, 3, 4), cv::Scalar(255), cv::FILLED);
+  cv::rectangle(mask, cv::Rect(49, 10, 12, 40), cv::Scalar(255), cv::FILLED);
+  const auto glyphs = digit_glyphs(mask);
+  ASSERT_EQ(glyphs.size(), 2U);
+  EXPECT_EQ(glyphs[0].box, cv::Rect(10, 10, 36, 40));
+  EXPECT_EQ(glyphs[0].holes, 1) << "the 0 whole";
+  EXPECT_EQ(glyphs[1].holes, 0);
+  EXPECT_GE(glyphs[1].box.x, 46);
+  EXPECT_EQ(glyphs[1].box.x + glyphs[1].box.width, 61);
+}
+
 TEST(DigitGlyphs, TouchingDigitsAreCountedByTheLinesOwnPitch) {
   // Lone digits, then several joined by bridges at mid-height, then one more lone digit: the
   // joined shape holds as many digits as the lone ones' width and pitch say, whether the face

@@ -43,8 +43,8 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
   // at the crop's count), a condensed face's digits touching while narrower than high, a comma
   // grown into a pale streak over the line, pale ground starting under the line's middle. A
   // figure that stays beyond the reader (a 1 joined to something pale above the line, which
-  // the classifier and the OCR alone take for a 4; a counter broken open; a digit cut with its
-  // neighbour's edge) must then be unreadable, never a wrong number.
+  // the classifier and the OCR alone take for a 4) must then be unreadable, never a wrong
+  // number.
   struct Case {
     const char* font;
     std::uint32_t seed;
@@ -72,12 +72,13 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // A heavy face's flagged 1, which the classifier takes for a 4.
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 7, 26},
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 11, 118},
-      // A 6 whose counter a valley broke open, read as a 5 by the classifier; a 1 cut from a 0
-      // it touches, which carries the 0's edge and reads as a 4.
-      {"opentype/jura/Jura-Bold.otf", 11, 27, false},
-      {"opentype/jura/Jura-Bold.otf", 99, 261, false},
-      {"opentype/league-spartan/LeagueSpartan-Black.otf", 2024, 152, false},
-      {"opentype/league-spartan/LeagueSpartan-Black.otf", 7, 67, false},
+      // A 6 whose counter a valley broke open, read as a 5 by the classifier; a 1 touching a 0,
+      // which a cut at the even division split with the 0's edge (a 4 then).
+      {"opentype/jura/Jura-Bold.otf", 11, 27},
+      {"opentype/jura/Jura-Bold.otf", 99, 261},
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 2024, 152},
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 7, 67},
+      {"opentype/league-spartan/LeagueSpartan-Black.otf", 11, 24},
       // A thin 1 beside two 4s cut apart, which the crop's reading drops.
       {"truetype/beteckna/BetecknaGS-Bold.ttf", 11, 30},
       {"truetype/beteckna/BetecknaGS-Bold.ttf", 2024, 133},

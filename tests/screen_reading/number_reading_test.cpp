@@ -1,6 +1,7 @@
 #include "bot_engine_adb/screen/number_reading.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,8 +184,9 @@ namespace ravelin {
 namespace {
 
 // A gold figure drawn at 1600x900 and its loot box's crop.
-cv::Mat gold_crop(const std::string& text, std::uint32_t seed, double height_share = 0.85) {
-  testing::TextPainter painter;
+cv::Mat gold_crop(const std::string& text, std::uint32_t seed, double height_share = 0.85,
+                  const std::filesystem::path& font = testing::bold_font_path()) {
+  testing::TextPainter painter(font);
   cv::Mat frame = testing::textured_ground({1600, 900}, seed, 0);
   const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
   testing::draw_loot_figure(painter, frame, box, text, height_share);
@@ -388,6 +390,40 @@ TEST(CheckedLootReading, AGlyphWithACounterBrokenOpenIsNotSettledAloneAgainstThe
     EXPECT_EQ(read_glyph_digits(glyphs, "6", ocr),
               nearly_closed ? std::nullopt : std::optional<std::int64_t>(5))
         << (nearly_closed ? "nearly closed" : "open");
+  }
+}
+
+TEST(CheckedLootReading, ASixWhoseCounterACrackOpenedStandsWhereEveryReadingSeesASix) {
+  // A crack a pixel wide from a 6's counter up through its bowl (a valley of the ground): open,
+  // the shape is a 5's to the classifier. With the crack closed it names a 6, and a 6 stands
+  // where every reading, the figure's and the glyph's own, sees one; a reading that sees the 5
+  // leaves the glyph in doubt. (Jura, a face outside the corpus, whose 6 shows it.)
+  const std::filesystem::path jura = "/usr/share/fonts/opentype/jura/Jura-Bold.otf";
+  ASSERT_TRUE(std::filesystem::exists(jura)) << jura << ": run scripts/bootstrap";
+  const cv::Mat crop = gold_crop("6", 21, 0.85, jura);
+  cv::Mat mask = clean_mask(white_mask(crop));
+  std::vector<GlyphShape> glyphs = digit_glyphs(mask);
+  ASSERT_EQ(glyphs.size(), 1U);
+  ASSERT_EQ(glyphs[0].holes, 1);
+  const cv::Rect box = glyphs[0].box;
+  // Up from the counter's middle column until the crack meets the ground.
+  const int x = box.x + box.width / 2;
+  int y = box.y + static_cast<int>(glyphs[0].hole_centre * box.height);
+  while (y > box.y && mask.at<uchar>(y, x) == 0) --y;                         // the counter
+  while (y > box.y && mask.at<uchar>(y, x) != 0) mask.at<uchar>(y--, x) = 0;  // the bowl
+  glyphs = digit_glyphs(mask);
+  ASSERT_EQ(glyphs.size(), 1U);
+  ASSERT_EQ(glyphs[0].holes, 0);
+  ASSERT_TRUE(counter_broken_open(glyphs[0]));
+  ASSERT_EQ(classify_digit(glyphs[0]), '5');
+  ASSERT_EQ(classify_digit(breaks_closed(glyphs[0])), '6');
+  for (const char* alone : {"6", "5"}) {
+    ScriptedOcr ocr;
+    ocr.push("6");  // the row of glyphs
+    for (int i = 0; i < 3; ++i) ocr.push(alone);
+    EXPECT_EQ(read_glyph_digits(glyphs, "6", ocr),
+              std::string(alone) == "6" ? std::optional<std::int64_t>(6) : std::nullopt)
+        << "alone " << alone;
   }
 }
 
