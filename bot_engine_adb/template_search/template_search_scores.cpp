@@ -12,8 +12,6 @@ namespace ravelin::template_search {
 
 namespace {
 
-std::size_t to_size(int value) { return static_cast<std::size_t>(value); }
-
 // Sums over the window's rows for each byte of a row, that is each colour channel of each
 // column: plain bytes, so that the updates vectorise.
 struct ColumnSums {

@@ -10,8 +10,6 @@ namespace ravelin::template_search {
 
 namespace {
 
-std::size_t to_size(int value) { return static_cast<std::size_t>(value); }
-
 bool one_colour(const cv::Mat& templ) {
   const cv::Vec3b first = templ.at<cv::Vec3b>(0, 0);
   for (int y = 0; y < templ.rows; ++y) {

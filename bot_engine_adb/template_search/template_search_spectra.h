@@ -2,6 +2,7 @@
 // The spectra that a search multiplies: one per frame, one per template and padded size.
 #include <array>
 #include <complex>
+#include <cstddef>
 
 #include <opencv2/core.hpp>
 
@@ -9,6 +10,9 @@
 #include "bot_engine_adb/template_search/template_search_memory.h"
 
 namespace ravelin::template_search {
+
+// OpenCV's sizes are ints; the buffers' indices are not.
+inline std::size_t to_size(int value) { return static_cast<std::size_t>(value); }
 
 // What the normalisation needs of a template, computed the way matchTemplate computes it.
 struct TemplateStatistics {

@@ -16,7 +16,7 @@ namespace ravelin::run_control {
 namespace {
 
 // The error box's text has the file on a line of its own; a log line must stay one line.
-std::string one_line(std::string text) {
+std::string error_on_one_line(std::string text) {
   for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " — ");
   return text;
 }
@@ -77,7 +77,7 @@ int HeadlessRun::run() {
     if (!read.drop_point_warning.empty()) log_(read.drop_point_warning);
     run_settings = read.settings;
   } catch (const std::exception& e) {
-    log_("❌ Hata: " + one_line(e.what()));
+    log_("❌ Hata: " + error_on_one_line(e.what()));
     return 1;
   }
   if (battles_) run_settings.repeat_count = *battles_;

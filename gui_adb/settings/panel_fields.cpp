@@ -10,7 +10,7 @@
 namespace ravelin::settings {
 namespace {
 
-std::int64_t required(std::optional<std::int64_t> value) {
+std::int64_t field_number(std::optional<std::int64_t> value) {
   if (!value) throw NumberFieldError();
   return *value;
 }
@@ -49,14 +49,14 @@ Json saved_settings_object(Json existing, const PanelFields& fields, const Selec
   // Every field is parsed before the object is touched, in the order of the keys.
   const std::string serial(trim(fields.serial));
   Json thresholds = Json::object();
-  thresholds["gold"] = required(parse_threshold_field(fields.gold));
-  thresholds["elixir"] = required(parse_threshold_field(fields.elixir));
-  thresholds["dark"] = required(parse_threshold_field(fields.dark));
+  thresholds["gold"] = field_number(parse_threshold_field(fields.gold));
+  thresholds["elixir"] = field_number(parse_threshold_field(fields.elixir));
+  thresholds["dark"] = field_number(parse_threshold_field(fields.dark));
   Json battle_time = Json::object();
-  battle_time["min"] = required(parse_field_integer(fields.min_time));
-  battle_time["max"] = required(parse_field_integer(fields.max_time));
-  const std::int64_t repeat = required(parse_field_integer(fields.repeat));
-  const std::int64_t interval = required(parse_interval_field(fields.wall_upgrade_interval));
+  battle_time["min"] = field_number(parse_field_integer(fields.min_time));
+  battle_time["max"] = field_number(parse_field_integer(fields.max_time));
+  const std::int64_t repeat = field_number(parse_field_integer(fields.repeat));
+  const std::int64_t interval = field_number(parse_interval_field(fields.wall_upgrade_interval));
 
   existing[std::string(KEY_SERIAL)] = serial;
   existing[std::string(KEY_THRESHOLDS)] = std::move(thresholds);

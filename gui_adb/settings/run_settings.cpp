@@ -9,13 +9,13 @@
 namespace ravelin::settings {
 namespace {
 
-std::int64_t required(std::optional<std::int64_t> value) {
+std::int64_t start_number(std::optional<std::int64_t> value) {
   if (!value) throw RunSettingsError(std::string(START_NUMBER_ERROR));
   return *value;
 }
 
 int required_seconds(std::optional<std::int64_t> value) {
-  const std::int64_t seconds = required(value);
+  const std::int64_t seconds = start_number(value);
   if (seconds < std::numeric_limits<int>::min() || seconds > std::numeric_limits<int>::max()) {
     throw RunSettingsError(std::string(START_NUMBER_ERROR));
   }
@@ -27,12 +27,12 @@ int required_seconds(std::optional<std::int64_t> value) {
 RunSettings parse_run_fields(const PanelFields& fields, const Selections& selections) {
   RunSettings run;
   // All six are parsed before the times are compared: a bad number wins over a bad range.
-  run.gold_threshold = required(parse_threshold_field(fields.gold));
-  run.elixir_threshold = required(parse_threshold_field(fields.elixir));
-  run.dark_threshold = required(parse_threshold_field(fields.dark));
+  run.gold_threshold = start_number(parse_threshold_field(fields.gold));
+  run.elixir_threshold = start_number(parse_threshold_field(fields.elixir));
+  run.dark_threshold = start_number(parse_threshold_field(fields.dark));
   run.min_battle_time = required_seconds(parse_field_integer(fields.min_time));
   run.max_battle_time = required_seconds(parse_field_integer(fields.max_time));
-  run.repeat_count = required(parse_field_integer(fields.repeat));
+  run.repeat_count = start_number(parse_field_integer(fields.repeat));
   run.serial = std::string(trim(fields.serial));
   if (run.min_battle_time >= run.max_battle_time) {
     throw RunSettingsError(std::string(MIN_TIME_ERROR));
@@ -41,7 +41,7 @@ RunSettings parse_run_fields(const PanelFields& fields, const Selections& select
   run.selected_heroes = selected(selections.heroes);
   run.selected_spells = selected(selections.spells);
   run.wall_upgrade_enabled = fields.wall_upgrade_enabled;
-  run.wall_upgrade_interval = required(parse_interval_field(fields.wall_upgrade_interval));
+  run.wall_upgrade_interval = start_number(parse_interval_field(fields.wall_upgrade_interval));
   return run;
 }
 

@@ -21,22 +21,6 @@ const std::string STEP_3B = "📍 ADIM 3b: Rakip önizleme - Ganimet kontrolü..
 const std::string STEP_5 = "📍 ADIM 5: Savaş sonu ekranı...";
 const std::string REJECTED = "⏭️ Ganimet uygun değil! İLERİ aranıyor...";
 
-const Loot POOR{100000, 50000, 0};
-const Loot RICH{600000, 200000, 3000};
-
-std::vector<std::string> numbered(const std::string& prefix, int count, int total) {
-  std::vector<std::string> out;
-  for (int n = 1; n <= count; ++n)
-    out.push_back(prefix + "(" + std::to_string(n) + "/" + std::to_string(total) + ")");
-  return out;
-}
-
-std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
 // A smaller screen than the game's usual one keeps the many full-frame searches cheap.
 class CycleTest : public BattleTest {
  protected:

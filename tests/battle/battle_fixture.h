@@ -2,6 +2,7 @@
 // An engine over the scripted game: virtual time, scripted chance for the engine, taps without
 // jitter, a temporary program folder and the log lines collected.
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/ravelin_adb.h"
+#include "bot_engine_adb/screen/number_reading.h"
 #include "tests/battle/fake_game.h"
+#include "tests/support/device_serial.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_recorder.h"
@@ -19,7 +22,23 @@
 
 namespace ravelin::testing {
 
-inline constexpr const char* SERIAL = "127.0.0.1:5555";
+// Opponents' loot below and above the tests' loot rules.
+inline const Loot POOR{100000, 50000, 0};
+inline const Loot RICH{600000, 200000, 3000};
+
+// "{prefix}({n}/{total})" for n = 1 ... count: the log's numbered lines.
+inline std::vector<std::string> numbered(const std::string& prefix, int count, int total) {
+  std::vector<std::string> out;
+  for (int n = 1; n <= count; ++n)
+    out.push_back(prefix + "(" + std::to_string(n) + "/" + std::to_string(total) + ")");
+  return out;
+}
+
+inline std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
 
 // Drop points on the battlefield, away from every button and card.
 inline std::vector<cv::Point> four_drop_points() {

@@ -16,8 +16,6 @@
 namespace ravelin::testing {
 namespace {
 
-const Loot POOR{100000, 50000, 0};
-const Loot RICH{600000, 200000, 3000};
 const Loot RICHER{750000, 10000, 1500};
 const Loot GOLDEN{520000, 0, 0};
 

@@ -11,10 +11,6 @@ namespace {
 
 constexpr const char* WARNING_TEXT = "Farklı birim seç";
 
-cv::Rect rect_around(cv::Point centre, cv::Size size) {
-  return {centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height};
-}
-
 // Width of the prepared crop that number OCR gets for a ratio box column: scaled by 3, with a
 // 20 px border on each side.
 int prepared_width(int frame_width, double x0, double x1) {

@@ -16,20 +16,6 @@ namespace {
 
 constexpr const char* BOOT_PROPERTY = "getprop sys.boot_completed";
 
-// "{prefix}({n}/{total})" for n = 1 ... count.
-std::vector<std::string> numbered(const std::string& prefix, int count, int total) {
-  std::vector<std::string> out;
-  for (int n = 1; n <= count; ++n)
-    out.push_back(prefix + "(" + std::to_string(n) + "/" + std::to_string(total) + ")");
-  return out;
-}
-
-std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
 const std::string CONNECT_WAIT = "⏳ BlueStacks/ADB açılması bekleniyor... ";
 const std::string RESTART_WAIT = "⏳ BlueStacks açılması bekleniyor... ";
 const std::string GAME_WAIT = "⏳ Clash of Clans açılmaya çalışılıyor... ";
@@ -156,8 +142,7 @@ TEST_F(RecoveryTest, EngineWithoutABridgeConnectsThroughTheRecovery) {
   EngineSettings settings = settings_with({});
   settings.serial = "127.0.0.1:5565";
 
-  RavelinAdb bot(
-      settings, log_.callback(), nullptr, d);
+  RavelinAdb bot(settings, log_.callback(), nullptr, d);
 
   EXPECT_EQ(bot.width, 1600);
   EXPECT_EQ(requested_serials, (std::vector<std::string>{"127.0.0.1:5565", "127.0.0.1:5565"}));
@@ -303,9 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecoveryTest, FailedPlayerLaunchPassesOutOfTheRestartBeforeAnyWait) {
   EngineDeps d = deps();
   d.emulator.start = [] { throw std::runtime_error("HD-Player.exe bulunamadı"); };
-  RavelinAdb bot(
-      settings_with({}), log_.callback(),
-      make_bridge(), d);
+  RavelinAdb bot(settings_with({}), log_.callback(), make_bridge(), d);
   player_running = false;
 
   EXPECT_THROW(bot.restart_bluestacks_and_wait(), std::runtime_error);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "bot_engine_adb/ravelin_adb.h"
+#include "tests/support/device_serial.h"
 #include "tests/support/fake_adb_client.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_recorder.h"
@@ -18,8 +19,6 @@
 #include "tests/support/temp_folder.h"
 
 namespace ravelin::testing {
-
-inline constexpr const char* SERIAL = "127.0.0.1:5555";
 
 class EngineTest : public ::testing::Test {
  protected:

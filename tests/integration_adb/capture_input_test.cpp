@@ -14,10 +14,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
-  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
-
 TEST_F(AdbLinkTest, CaptureMatchesTheDevicesFrameByteForByte) {
   start_server();
   struct Size {

@@ -10,10 +10,6 @@
 namespace ravelin::testing {
 namespace {
 
-bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
-  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
-
 TEST_F(AdbLinkTest, DroppedConnectionIsHealedByReconnect) {
   start_server();
   start_devsim(free_even_port());

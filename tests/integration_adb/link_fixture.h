@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include "adb_bridge/adb_bridge.h"
 #include "adb_bridge/host_client.h"
@@ -11,6 +12,11 @@
 #include "tests/adb_host_client/private_server/private_adb_server.h"
 
 namespace ravelin::testing {
+
+// Whether two frames are the same, pixel for pixel.
+inline bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
 
 class AdbLinkTest : public ::testing::Test {
  protected:

@@ -11,10 +11,6 @@ const cv::Scalar WHITE_BGR(255, 255, 255);
 const cv::Scalar ORANGE_BGR(40, 140, 255);
 const cv::Scalar RED_BGR(0, 0, 230);
 
-cv::Rect rect_around(cv::Point centre, cv::Size size) {
-  return {centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height};
-}
-
 // The price text's place above a pay button, as the game draws it.
 cv::Rect price_text(cv::Point button) { return {button.x - 61, button.y - 66, 118, 29}; }
 

@@ -14,6 +14,11 @@
 
 namespace ravelin::testing {
 
+// The rectangle of `size` centred on `centre`: where a fake screen pastes a button or a card.
+inline cv::Rect rect_around(cv::Point centre, cv::Size size) {
+  return {centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height};
+}
+
 // A random pattern: correlates strongly only with itself.
 inline cv::Mat pattern(cv::Size size, std::uint32_t seed) {
   cv::Mat image(size, CV_8UC3);
