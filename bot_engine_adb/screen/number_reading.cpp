@@ -413,7 +413,13 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     const bool broken_open = counter_broken_open(glyphs[i]);
     const bool as_it_stands =
         !stands_off_line(glyphs[i].box, glyphs) && glyphs[i].cut_from.empty() && !broken_open;
-    const char closed_digit = broken_open ? classify_digit(breaks_closed(glyphs[i])) : UNSETTLED;
+    // The digit with a counter that the glyph is with its breaks closed, if any.
+    char closed_digit = UNSETTLED;
+    if (broken_open) {
+      const GlyphShape closed = breaks_closed(glyphs[i]);
+      const char digit = classify_digit(closed);
+      if (has_counter(digit) && digit_fits(digit, closed)) closed_digit = digit;
+    }
     for (int preparation = 0; preparation < LONE_PREPARATIONS; ++preparation) {
       const std::string alone = read_alone(glyphs[i], preparation, ocr);
       if (alone.size() != 1) continue;
@@ -426,7 +432,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       // Every reading, the figure's and the glyph's own, sees the digit that the classifier
       // names the glyph with its breaks closed (a 6 whose counter a valley cut open, which by
       // its open shape is a 5).
-      if (broken_open && !in_figure.empty() && alone[0] == closed_digit) {
+      if (closed_digit != UNSETTLED && !in_figure.empty() && alone[0] == closed_digit) {
         standing[i] = alone[0];
         break;
       }
