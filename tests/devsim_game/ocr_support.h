@@ -15,8 +15,10 @@ inline std::string run_tesseract(const cv::Mat& image, const std::string& args,
   static int n = 0;
   auto file = dir / ("ocr-" + std::to_string(n++) + ".png");
   cv::imwrite(file.string(), image);
-  std::string cmd =
-      std::string(RAVELIN_TESSERACT) + " '" + file.string() + "' stdout " + args + " 2>/dev/null";
+  // One thread, as the engine reads: several OpenMP readers spinning side by side under a
+  // parallel ctest run take minutes over one picture.
+  std::string cmd = "OMP_THREAD_LIMIT=1 " + std::string(RAVELIN_TESSERACT) + " '" + file.string() +
+                    "' stdout " + args + " 2>/dev/null";
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     std::array<char, 512> buf{};
