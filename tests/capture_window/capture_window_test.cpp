@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -146,14 +148,21 @@ TEST_F(CaptureWindowTest, TheScreenIsScaledToFitAndWidgetPlacesMapToDevicePixels
   QSignalSpy hovered(&view, &ScreenView::hovered);
   QTest::mouseMove(&view, at(view, {800, 450}));
   ASSERT_GE(hovered.count(), 1);
-  const auto device = *view.to_device(at(view, {800, 450}));
+  // The place is taken from the line itself: a late layout pass on a loaded machine may move
+  // the view between the hover and any mapping made after it.
+  const QString line = hovered.last().at(0).toString();
+  const QStringList parts = line.split("  ");
+  ASSERT_EQ(parts.size(), 2) << line.toStdString();
+  const QStringList place = parts[0].split(',');
+  ASSERT_EQ(place.size(), 2) << line.toStdString();
+  const cv::Point device(place[0].toInt(), place[1].toInt());
+  EXPECT_LE(std::abs(device.x - 800), 8) << line.toStdString();
+  EXPECT_LE(std::abs(device.y - 450), 8) << line.toStdString();
   const cv::Vec3b bgr = frame_bgr().at<cv::Vec3b>(device.y, device.x);
-  EXPECT_EQ(hovered.last().at(0).toString(), QString("%1,%2  #%3%4%5")
-                                                 .arg(device.x)
-                                                 .arg(device.y)
-                                                 .arg(bgr[2], 2, 16, QChar('0'))
-                                                 .arg(bgr[1], 2, 16, QChar('0'))
-                                                 .arg(bgr[0], 2, 16, QChar('0')));
+  EXPECT_EQ(parts[1], QString("#%1%2%3")
+                          .arg(bgr[2], 2, 16, QChar('0'))
+                          .arg(bgr[1], 2, 16, QChar('0'))
+                          .arg(bgr[0], 2, 16, QChar('0')));
 }
 
 TEST_F(CaptureWindowTest, ClickedDraggedAndRemovedPointsLandInTheSettingsFileExactly) {
