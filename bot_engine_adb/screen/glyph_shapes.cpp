@@ -493,10 +493,13 @@ bool counter_broken_open(const GlyphShape& glyph) {
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index) {
   const GlyphShape& glyph = glyphs[index];
   // Against the widest other digit: a face's 1s can be many and wide, yet narrower than its 0.
+  // A glyph as wide as two by itself is no measure either: two pairs in one figure would hide
+  // each other.
   int widest = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const cv::Rect& other = glyphs[i].box;
-    if (i != index && other.width >= NARROW_GLYPH * other.height) {
+    if (i != index && other.width >= NARROW_GLYPH * other.height &&
+        other.width < LONE_TWO_DIGITS * other.height) {
       widest = std::max(widest, other.width);
     }
   }

@@ -50,6 +50,9 @@ constexpr double SPLIT_HEIGHT = 1.25;
 // A white glyph narrower by this share of the line's height than the grey one it lies in kept
 // only part of a digit.
 constexpr double KEPT_STROKE = 0.25;
+// A grey glyph around such a white one is the digit drawn whole when its top and foot lie this
+// share of the white's height off the white's at most.
+constexpr double WHOLE_SLACK = 0.1;
 // A glyph alone is read at the mask's size, then at half of it, nearer the size of print
 // that the OCR knows best; a glyph in doubt last thinned too.
 constexpr double LONE_READ_SCALES[] = {1.0, 0.5};
@@ -231,8 +234,13 @@ bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) 
         box.y > middle || !near || cut_by_left_side(box)) {
       continue;
     }
+    // By its pixels, not its box: a serif 4's diagonal broken off its stem reaches into the
+    // stem's box and is still left out.
     const bool in_glyph = std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& glyph) {
-      return (glyph.box & box).area() > 0;
+      const cv::Rect shared = glyph.box & box;
+      if (shared.empty()) return false;
+      const cv::Mat own = glyph.pixels(shared - glyph.box.tl());
+      return cv::countNonZero(own & (labels(shared) == k)) > 0;
     });
     if (!in_glyph) return true;
   }
@@ -278,6 +286,44 @@ bool crop_counts_cut(const std::string& first, const std::string& network,
   return true;
 }
 
+// The classifier's digits for the two halves of `glyph` cut as touching digits, each fitting its
+// half; nothing when it does not come apart so.
+std::optional<std::vector<GlyphShape>> halves_named(const GlyphShape& glyph, std::string& names) {
+  std::vector<GlyphShape> cut = cut_glyph(glyph, 2);
+  if (cut.size() != 2) return std::nullopt;
+  names.clear();
+  for (const GlyphShape& half : cut) {
+    const char digit = classify_digit(half);
+    if (!digit_fits(digit, half)) return std::nullopt;
+    names += digit;
+  }
+  return cut;
+}
+
+// `glyphs` with each one of `maybe_two` cut in two, where that glyph alone reads as the two
+// digits the classifier names its halves; nothing when one does not.
+std::optional<std::vector<GlyphShape>> pairs_cut(const std::vector<GlyphShape>& glyphs,
+                                                 const std::vector<bool>& maybe_two,
+                                                 OcrReader& ocr) {
+  std::vector<GlyphShape> halved;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (!maybe_two[i]) {
+      halved.push_back(glyphs[i]);
+      continue;
+    }
+    std::string names;
+    auto halves = halves_named(glyphs[i], names);
+    if (!halves) return std::nullopt;
+    const bool read_so =
+        std::any_of(std::begin(LONE_READ_SCALES), std::end(LONE_READ_SCALES), [&](double scale) {
+          return only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale))) == names;
+        });
+    if (!read_so) return std::nullopt;
+    halved.insert(halved.end(), halves->begin(), halves->end());
+  }
+  return halved;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
@@ -317,16 +363,18 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   // two digits the classifier names its halves.
   std::string halves;
   const std::size_t pair_at = static_cast<std::size_t>(wide - maybe_two.begin());
-  const bool one_maybe_two =
-      maybe_joined && std::count(maybe_two.begin(), maybe_two.end(), true) == 1;
+  const auto pairs = static_cast<std::size_t>(std::count(maybe_two.begin(), maybe_two.end(), true));
+  const bool one_maybe_two = pairs == 1;
+  // The crop reads a digit more for each of several glyphs that may be two: each is cut in two
+  // and the halves read as digits of their own, where alone it reads as the two digits the
+  // classifier names its halves.
+  if (pairs > 1 && first.size() == glyphs.size() + pairs) {
+    const auto halved = pairs_cut(glyphs, maybe_two, ocr);
+    if (!halved) return std::nullopt;
+    return read_glyph_digits(*halved, first, ocr);
+  }
   const auto name_halves = [&] {
-    const std::vector<GlyphShape> cut = cut_glyph(glyphs[pair_at], 2);
-    if (cut.size() != 2) return;
-    for (const GlyphShape& half : cut) {
-      const char digit = classify_digit(half);
-      if (digit_fits(digit, half)) halves += digit;
-    }
-    if (halves.size() != 2) halves.clear();
+    if (!halves_named(glyphs[pair_at], halves)) halves.clear();
   };
   if (one_maybe_two && first.size() == glyphs.size() + 1) name_halves();
   bool pair_stands = false;
@@ -610,30 +658,64 @@ Split split_glyphs(const std::vector<GlyphShape>& grey, const std::vector<GlyphS
   return split;
 }
 
-// Whether a glyph of `white` is far narrower than the one of `grey` it lies alone in: what the
-// white kept of a digit (a 9's right half, read as 3), where the grey may have it whole or a
-// pale halo around it. (A grey shape around several is pale ground joining them.)
-bool kept_only_part(const std::vector<GlyphShape>& grey, const std::vector<GlyphShape>& white) {
-  return std::any_of(grey.begin(), grey.end(), [&](const GlyphShape& whole) {
+// The glyphs of `white` far narrower than the one of `grey` each lies alone in, with that one:
+// what the white kept of a digit (a 9's right half, read as 3), where the grey may have it whole
+// or a pale halo around it. (A grey shape around several is pale ground joining them.)
+struct KeptPart {
+  const GlyphShape* part;
+  const GlyphShape* whole;
+};
+std::vector<KeptPart> kept_parts(const std::vector<GlyphShape>& grey,
+                                 const std::vector<GlyphShape>& white) {
+  std::vector<KeptPart> kept;
+  for (const GlyphShape& whole : grey) {
     const GlyphShape* alone = nullptr;
+    bool several = false;
     for (const GlyphShape& part : white) {
       if (part.box.x < whole.box.x || part.box.x + part.box.width > whole.box.x + whole.box.width) {
         continue;
       }
-      if (alone != nullptr) return false;
+      several = alone != nullptr;
+      if (several) break;
       alone = &part;
     }
-    return alone != nullptr && whole.box.width - alone->box.width > KEPT_STROKE * whole.box.height;
-  });
+    if (!several && alone != nullptr &&
+        whole.box.width - alone->box.width > KEPT_STROKE * whole.box.height) {
+      kept.push_back({alone, &whole});
+    }
+  }
+  return kept;
 }
 
-// Both masks read: where both give a value they must agree.
+// Whether the grey glyph of `kept` is the white's digit drawn whole: a shape of its own that
+// shares the white's top and foot, not pale ground joined to it.
+bool drawn_whole(const KeptPart& kept) {
+  const cv::Rect& part = kept.part->box;
+  const cv::Rect& whole = kept.whole->box;
+  const double slack = WHOLE_SLACK * part.height;
+  return kept.whole->cut_from.empty() && std::abs(whole.y - part.y) <= slack &&
+         std::abs(whole.y + whole.height - part.y - part.height) <= slack;
+}
+
+// Whether the figure `white`, taken from the shapes `line`, ended before them, where the
+// figure `grey` runs on past its last glyph.
+bool cut_short(const std::vector<GlyphShape>& white, const std::vector<GlyphShape>& line,
+               const std::vector<GlyphShape>& grey) {
+  if (white.empty() || grey.empty() || white.size() == line.size()) return false;
+  const cv::Rect& last = white.back().box;
+  return grey.back().box.x >= last.x + last.width;
+}
+
+// Both masks read: where both give a value they must agree. The white's value stands alone
+// only when `white_alone_stands`.
 std::int64_t agreed_reading(const WhiteMasks& masks, const std::vector<GlyphShape>& white,
-                            const std::vector<GlyphShape>& grey, OcrReader& ocr) {
+                            const std::vector<GlyphShape>& grey, OcrReader& ocr,
+                            bool white_alone_stands = true) {
   const auto from_white = read_glyphs(masks.white, white, ocr);
   const auto from_grey = read_glyphs(masks.with_grey, grey, ocr);
   if (from_white && from_grey) return *from_white == *from_grey ? *from_white : 0;
-  return from_white.value_or(from_grey.value_or(0));
+  if (from_grey) return *from_grey;
+  return white_alone_stands ? from_white.value_or(0) : 0;
 }
 
 }  // namespace
@@ -644,8 +726,9 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   // face's 5) comes in pieces each lower than the rule, joined again as one glyph.
   const int min_height =
       static_cast<int>(LOOT_MIN_HEIGHT_SHARE * static_cast<double>(masks.white.rows));
-  const std::vector<GlyphShape> white =
-      one_figure(clear_of_left_side(digit_glyphs(clean_mask(masks.white), min_height)));
+  const std::vector<GlyphShape> white_line =
+      clear_of_left_side(digit_glyphs(clean_mask(masks.white), min_height));
+  const std::vector<GlyphShape> white = one_figure(white_line);
   const std::vector<GlyphShape> grey =
       one_figure(clear_of_left_side(digit_glyphs(clean_mask(masks.with_grey), min_height)));
   // Where the grey finds a digit between two that the white has, only the grey can be right.
@@ -653,8 +736,12 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   // digit the white lost or something pale of the ground: the grey is read first, the white
   // when the grey is in doubt. Otherwise
   // the white first (the grey can join neighbours or close a small counter), then the grey.
+  // A digit the white lost can leave a gap wide enough to end its figure there, while the
+  // grey's figure runs on past that end: only the grey has the whole figure.
   const Extra extra = extra_glyphs(grey, white);
-  if (extra == Extra::between) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  if (extra == Extra::between || cut_short(white, white_line, grey)) {
+    return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  }
   const Split split = split_glyphs(grey, white);
   // The white broke a digit in two: only the grey has it whole.
   if (split == Split::halves) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
@@ -664,7 +751,17 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
     if (const auto value = read_glyphs(masks.with_grey, grey, ocr)) return *value;
     return read_glyphs(masks.white, white, ocr).value_or(0);
   }
-  if (kept_only_part(grey, white)) return agreed_reading(masks, white, grey, ocr);
+  const std::vector<KeptPart> kept = kept_parts(grey, white);
+  if (!kept.empty()) {
+    // What the white kept of a digit can be another digit: a serif 4's stem without its thin
+    // diagonal is a 1. A 1 inside a grey glyph drawn whole that the classifier names otherwise
+    // keeps the white from standing alone.
+    const bool named_alike = std::all_of(kept.begin(), kept.end(), [](const KeptPart& kept_part) {
+      return classify_digit(*kept_part.part) != '1' || !drawn_whole(kept_part) ||
+             classify_digit(*kept_part.whole) == '1';
+    });
+    return agreed_reading(masks, white, grey, ocr, named_alike);
+  }
   if (const auto value = read_glyphs(masks.white, white, ocr)) return *value;
   return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
 }

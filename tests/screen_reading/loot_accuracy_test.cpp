@@ -92,6 +92,27 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // A 3 with a flat top, which the classifier and the OCR take for a 5.
       {"truetype/komatuna/komatuna-p.ttf", 2024, 31},
       {"truetype/komatuna/komatuna-p.ttf", 2024, 26},
+      // Two pairs of digits touching in one figure ("32121"), each pair as wide as two digits
+      // but hiding the other from the width measure.
+      {"opentype/dosis/Dosis-ExtraBold.otf", 2024, 22},
+      {"opentype/dosis/Dosis-ExtraBold.otf", 7, 232},
+      // Serif faces whose hairlines the white mask lost: a 4's diagonal broken off its stem
+      // (the stem alone a 1), a digit lost whose gap ended the white's figure early ("3759"
+      // as 37), a 9's bowl broken off. Beyond the reader, but never a wrong number.
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 2024, 27, false},
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 2024, 181, false},
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 11, 193, false},
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 11, 297, false},
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 5, 25, false},
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 5, 125, false},
+      {"truetype/freefont/FreeSerifBold.ttf", 2024, 29, false},
+      {"truetype/freefont/FreeSerifBold.ttf", 2024, 145, false},
+      {"truetype/freefont/FreeSerifBold.ttf", 11, 49, false},
+      // A 4 whose diagonal only the grey mask has: the white keeps its stem, a 1, and the grey
+      // alone is in doubt.
+      {"truetype/noto/NotoSerif-Bold.ttf", 2024, 249, false},
+      {"truetype/noto/NotoSerif-Bold.ttf", 2024, 89, false},
+      {"truetype/noto/NotoSerif-Bold.ttf", 11, 61, false},
   };
   TesseractOcr ocr;
   for (const auto& c : cases) {
