@@ -29,6 +29,12 @@ constexpr char UNSETTLED = '?';
 constexpr double LEFT_OUT_HEIGHT = 0.45;
 constexpr double LEFT_OUT_WIDTH = 0.3;
 constexpr double LEFT_OUT_TOP = 0.5;
+// Such a shape lower than this share of a glyph's height, in the box of a glyph and within its
+// rows (give or take the slack), is a part broken off that glyph.
+constexpr double BROKEN_OFF_HEIGHT = 0.75;
+constexpr double BROKEN_OFF_SLACK = 0.1;
+// Its top lies this share of the glyph's height under the glyph's at most.
+constexpr double BROKEN_OFF_TOP = 0.25;
 // No separator, not even a monospaced face's blank, leaves a gap this wide against a digit's
 // height between two digits of one figure.
 constexpr double FIGURE_GAP = 1.5;
@@ -207,9 +213,11 @@ std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
 }
 
 // Whether `mask` holds a shape outside every glyph that is big enough to be most of a digit: a
-// digit that broke apart and was left out, which no reading of the glyphs can make up for.
-bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) {
-  if (glyphs.empty()) return false;
+// digit that broke apart and was left out, which no reading of the glyphs can make up for. Such
+// a shape reaching into a glyph's box is a part broken off that glyph.
+enum class LeftOut { none, apart, against_glyph };
+LeftOut digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) {
+  if (glyphs.empty()) return LeftOut::none;
   std::vector<int> heights;
   std::vector<int> widths;
   std::vector<int> tops;
@@ -236,15 +244,27 @@ bool digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs) 
     }
     // By its pixels, not its box: a serif 4's diagonal broken off its stem reaches into the
     // stem's box and is still left out.
-    const bool in_glyph = std::any_of(glyphs.begin(), glyphs.end(), [&](const GlyphShape& glyph) {
+    bool in_glyph = false;
+    bool against_glyph = false;
+    for (const GlyphShape& glyph : glyphs) {
       const cv::Rect shared = glyph.box & box;
-      if (shared.empty()) return false;
+      if (shared.empty()) continue;
       const cv::Mat own = glyph.pixels(shared - glyph.box.tl());
-      return cv::countNonZero(own & (labels(shared) == k)) > 0;
-    });
-    if (!in_glyph) return true;
+      in_glyph = in_glyph || cv::countNonZero(own & (labels(shared) == k)) > 0;
+      // Shorter than a digit, starting high within the rows of a 1 that stood alone and
+      // reaching into its box: broken off it (a 4's diagonal, the 1 its stem). Pale ground
+      // comes from above or below, or lies low beside a serif's foot.
+      const double slack = BROKEN_OFF_SLACK * height;
+      const bool within_rows = box.y >= glyph.box.y - slack &&
+                               box.y <= glyph.box.y + BROKEN_OFF_TOP * glyph.box.height &&
+                               box.y + box.height <= glyph.box.y + glyph.box.height + slack;
+      against_glyph = against_glyph ||
+                      (glyph.cut_from.empty() && within_rows &&
+                       box.height < BROKEN_OFF_HEIGHT * height && classify_digit(glyph) == '1');
+    }
+    if (!in_glyph) return against_glyph ? LeftOut::against_glyph : LeftOut::apart;
   }
-  return false;
+  return LeftOut::none;
 }
 
 // How far `shape`'s top lies above the line of `glyphs` and its foot below it (negative when
@@ -566,7 +586,7 @@ std::optional<std::vector<GlyphShape>> cut_again(const cv::Mat& cleaned,
 std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
                                         OcrReader& ocr) {
   const cv::Mat cleaned = clean_mask(mask);
-  if (digit_left_out(cleaned, glyphs)) return std::nullopt;
+  if (digit_left_out(cleaned, glyphs) != LeftOut::none) return std::nullopt;
   // A glyph off the line is no digit as it stands: read as one it makes a digit up, left out
   // it may take a real one with it.
   if (std::any_of(glyphs.begin(), glyphs.end(),
@@ -729,15 +749,18 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   const std::vector<GlyphShape> white_line =
       clear_of_left_side(digit_glyphs(clean_mask(masks.white), min_height));
   const std::vector<GlyphShape> white = one_figure(white_line);
+  const cv::Mat grey_cleaned = clean_mask(masks.with_grey);
   const std::vector<GlyphShape> grey =
-      one_figure(clear_of_left_side(digit_glyphs(clean_mask(masks.with_grey), min_height)));
+      one_figure(clear_of_left_side(digit_glyphs(grey_cleaned, min_height)));
+  // A part broken off a digit that the grey has: the white, which lost it whole, has even
+  // less of that digit.
+  if (digit_left_out(grey_cleaned, grey) == LeftOut::against_glyph) return 0;
   // Where the grey finds a digit between two that the white has, only the grey can be right.
-  // A glyph only the grey finds beyond the white's ends, or sunk below the white's line, is a
-  // digit the white lost or something pale of the ground: the grey is read first, the white
-  // when the grey is in doubt. Otherwise
-  // the white first (the grey can join neighbours or close a small counter), then the grey.
-  // A digit the white lost can leave a gap wide enough to end its figure there, while the
-  // grey's figure runs on past that end: only the grey has the whole figure.
+  // So too where a digit the white lost left a gap wide enough to end its figure there, while
+  // the grey's figure runs on past that end. A glyph only the grey finds beyond the white's
+  // ends, or sunk below the white's line, is a digit the white lost or something pale of the
+  // ground: the grey is read first, the white when the grey is in doubt. Otherwise the white
+  // first (the grey can join neighbours or close a small counter), then the grey.
   const Extra extra = extra_glyphs(grey, white);
   if (extra == Extra::between || cut_short(white, white_line, grey)) {
     return read_glyphs(masks.with_grey, grey, ocr).value_or(0);

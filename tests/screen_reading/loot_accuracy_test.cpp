@@ -109,10 +109,12 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"truetype/freefont/FreeSerifBold.ttf", 2024, 145, false},
       {"truetype/freefont/FreeSerifBold.ttf", 11, 49, false},
       // A 4 whose diagonal only the grey mask has: the white keeps its stem, a 1, and the grey
-      // alone is in doubt.
+      // alone is in doubt; or the grey has the diagonal broken off the stem, and the white none
+      // of it.
       {"truetype/noto/NotoSerif-Bold.ttf", 2024, 249, false},
       {"truetype/noto/NotoSerif-Bold.ttf", 2024, 89, false},
       {"truetype/noto/NotoSerif-Bold.ttf", 11, 61, false},
+      {"truetype/noto/NotoSerif-Bold.ttf", 11, 253, false},
   };
   TesseractOcr ocr;
   for (const auto& c : cases) {
