@@ -156,8 +156,8 @@ TEST_F(CaptureWindowTest, TheScreenIsScaledToFitAndWidgetPlacesMapToDevicePixels
   const QStringList place = parts[0].split(',');
   ASSERT_EQ(place.size(), 2) << line.toStdString();
   const cv::Point device(place[0].toInt(), place[1].toInt());
-  EXPECT_LE(std::abs(device.x - 800), 8) << line.toStdString();
-  EXPECT_LE(std::abs(device.y - 450), 8) << line.toStdString();
+  ASSERT_LE(std::abs(device.x - 800), 8) << line.toStdString();
+  ASSERT_LE(std::abs(device.y - 450), 8) << line.toStdString();  // inside the picture
   const cv::Vec3b bgr = frame_bgr().at<cv::Vec3b>(device.y, device.x);
   EXPECT_EQ(parts[1], QString("#%1%2%3")
                           .arg(bgr[2], 2, 16, QChar('0'))
