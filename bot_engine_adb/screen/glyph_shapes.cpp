@@ -72,6 +72,8 @@ constexpr double NARROW_GLYPH = 0.45;
 // of its height.
 constexpr double TWO_DIGITS_WIDTH = 1.35;
 constexpr double LONE_TWO_DIGITS = 0.95;
+// A digit with a thin 1 joined to it is this much wider than the widest other digit at least.
+constexpr double ONE_JOINED_WIDTH = 1.2;
 // No digit of a bold face is this much wider than high: such a shape is digits touching.
 constexpr double TOUCHING_WIDTH = 1.15;
 // A shape this share of the line's pitch wider than its lone digits holds two of them.
@@ -490,11 +492,12 @@ bool counter_broken_open(const GlyphShape& glyph) {
   return breaks_closed(glyph).holes > 0;
 }
 
-bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index) {
-  const GlyphShape& glyph = glyphs[index];
-  // Against the widest other digit: a face's 1s can be many and wide, yet narrower than its 0.
-  // A glyph as wide as two by itself is no measure either: two pairs in one figure would hide
-  // each other.
+namespace {
+
+// The widest of `glyphs` other than the one at `index` that measures a digit's width: none of a
+// 1's or a part's narrowness, none as wide as two digits by itself (two pairs in one figure
+// would hide each other); 0 when there is none.
+int widest_other(const std::vector<GlyphShape>& glyphs, std::size_t index) {
   int widest = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const cv::Rect& other = glyphs[i].box;
@@ -503,6 +506,20 @@ bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t inde
       widest = std::max(widest, other.width);
     }
   }
+  return widest;
+}
+
+}  // namespace
+
+bool wide_enough_for_a_joined_one(const std::vector<GlyphShape>& glyphs, std::size_t index) {
+  const int widest = widest_other(glyphs, index);
+  return widest > 0 && glyphs[index].box.width >= ONE_JOINED_WIDTH * widest;
+}
+
+bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index) {
+  const GlyphShape& glyph = glyphs[index];
+  // Against the widest other digit: a face's 1s can be many and wide, yet narrower than its 0.
+  const int widest = widest_other(glyphs, index);
   if (widest == 0) return glyph.box.width >= LONE_TWO_DIGITS * glyph.box.height;
   return glyph.box.width >= TWO_DIGITS_WIDTH * widest;
 }

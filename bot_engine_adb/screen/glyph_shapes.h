@@ -68,6 +68,10 @@ bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs);
 // The same for the glyph at `index` alone.
 bool wide_enough_for_two(const std::vector<GlyphShape>& glyphs, std::size_t index);
 
+// Whether the glyph at `index` is wider than the widest other glyph of a digit's width by as much
+// as a thin 1 joined to it adds (a heavy face's "18" in one shape).
+bool wide_enough_for_a_joined_one(const std::vector<GlyphShape>& glyphs, std::size_t index);
+
 // `glyph` cut into `parts` glyphs at the columns of least ink near its even division, as
 // digits that touch; fewer when a part holds no digit-sized ink.
 std::vector<GlyphShape> cut_glyph(const GlyphShape& glyph, int parts);

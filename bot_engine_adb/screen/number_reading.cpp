@@ -320,8 +320,27 @@ std::optional<std::vector<GlyphShape>> halves_named(const GlyphShape& glyph, std
   return cut;
 }
 
+// Whether `glyph` alone reads as `digits` at one of LONE_READ_SCALES.
+bool reads_alone_as(const GlyphShape& glyph, const std::string& digits, OcrReader& ocr) {
+  return std::any_of(std::begin(LONE_READ_SCALES), std::end(LONE_READ_SCALES), [&](double scale) {
+    return only_digits(ocr.digits(typeset_glyphs({glyph}, scale))) == digits;
+  });
+}
+
+// Whether each of `halves` alone reads as the digit of `names` in its place. The OCR takes some
+// pairs alone for one digit (a 7 whose foot touches a 1 reads as 7), where each half by itself
+// is plain.
+bool halves_read_alone(const std::vector<GlyphShape>& halves, const std::string& names,
+                       OcrReader& ocr) {
+  for (std::size_t i = 0; i < halves.size(); ++i) {
+    if (!reads_alone_as(halves[i], std::string(1, names[i]), ocr)) return false;
+  }
+  return true;
+}
+
 // `glyphs` with each one of `maybe_two` cut in two, where that glyph alone reads as the two
-// digits the classifier names its halves; nothing when one does not.
+// digits the classifier names its halves, or else each half alone as its digit; nothing when
+// one does not.
 std::optional<std::vector<GlyphShape>> pairs_cut(const std::vector<GlyphShape>& glyphs,
                                                  const std::vector<bool>& maybe_two,
                                                  OcrReader& ocr) {
@@ -334,14 +353,30 @@ std::optional<std::vector<GlyphShape>> pairs_cut(const std::vector<GlyphShape>& 
     std::string names;
     auto halves = halves_named(glyphs[i], names);
     if (!halves) return std::nullopt;
-    const bool read_so =
-        std::any_of(std::begin(LONE_READ_SCALES), std::end(LONE_READ_SCALES), [&](double scale) {
-          return only_digits(ocr.digits(typeset_glyphs({glyphs[i]}, scale))) == names;
-        });
-    if (!read_so) return std::nullopt;
+    if (!reads_alone_as(glyphs[i], names, ocr) && !halves_read_alone(*halves, names, ocr)) {
+      return std::nullopt;
+    }
     halved.insert(halved.end(), halves->begin(), halves->end());
   }
   return halved;
+}
+
+// Whether `laid`, `reading` with one digit dropped, may have dropped a 1 beside a glyph wide
+// enough to have a thin 1 joined to it (a heavy face's "18" in one shape): that 1 was no digit
+// the OCR invented.
+bool one_dropped_beside_wide(const std::string& reading, const std::string& laid,
+                             const std::vector<GlyphShape>& glyphs) {
+  if (laid.size() != glyphs.size()) return false;
+  for (std::size_t dropped = 0; dropped < reading.size(); ++dropped) {
+    if (reading[dropped] != '1' ||
+        reading.substr(0, dropped) + reading.substr(dropped + 1) != laid) {
+      continue;
+    }
+    // The glyphs on either side of the dropped place.
+    if (dropped > 0 && wide_enough_for_a_joined_one(glyphs, dropped - 1)) return true;
+    if (dropped < glyphs.size() && wide_enough_for_a_joined_one(glyphs, dropped)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -393,8 +428,14 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     if (!halved) return std::nullopt;
     return read_glyph_digits(*halved, first, ocr);
   }
+  std::vector<GlyphShape> halves_cut;
   const auto name_halves = [&] {
-    if (!halves_named(glyphs[pair_at], halves)) halves.clear();
+    auto cut = halves_named(glyphs[pair_at], halves);
+    if (!cut) {
+      halves.clear();
+      return;
+    }
+    halves_cut = std::move(*cut);
   };
   if (one_maybe_two && first.size() == glyphs.size() + 1) name_halves();
   bool pair_stands = false;
@@ -406,11 +447,19 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   };
   const auto take = [&](const std::string& reading) {
     take_pair(reading);
-    const std::string laid =
+    std::string laid =
         reading.size() > glyphs.size() && maybe_joined ? std::string() : aligned(reading, network);
+    if (reading.size() == glyphs.size() + 1 && one_dropped_beside_wide(reading, laid, glyphs)) {
+      laid.clear();
+    }
     if (laid.size() == glyphs.size()) {
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (standing[i] == UNSETTLED && laid[i] != UNSETTLED && !maybe_two[i]) {
+        if (standing[i] != UNSETTLED || laid[i] == UNSETTLED) continue;
+        // A glyph that may be two stands only alone, but what the figure saw there still
+        // holds a lone reading of it to account.
+        if (maybe_two[i]) {
+          seen[i] += laid[i];
+        } else {
           settle(i, laid[i]);
         }
       }
@@ -462,6 +511,12 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         if (pair_stands) break;
         if (alone.size() == 1 && one_digit.empty()) one_digit = alone;
       }
+      // Alone it reads as one digit or none, where the crop and the row of glyphs both count
+      // the pair: each half alone must then read as its digit.
+      if (!pair_stands && first.size() == glyphs.size() + 1 &&
+          in_a_row.size() == glyphs.size() + 1) {
+        pair_stands = halves_read_alone(halves_cut, halves, ocr);
+      }
       if (pair_stands) {
         standing[i] = halves[0];  // the place stands for both digits
         continue;
@@ -510,8 +565,14 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // and not a counter the mask broke open (a 6's or an 8's hairline lost).
     const bool counters_only =
         !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), has_counter);
-    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && counters_only && network[i] == '5' &&
-        open_below_top_right(glyphs[i]) && !broken_open) {
+    // So too where a 5 touches its neighbour: the figure's readings see a counter where they
+    // meet (a 5 touching a 4 read as 9), while the 5 cut from it reads as a 5 alone each time.
+    const std::string lone = seen[i].substr(in_figure.size());
+    const bool fives_alone = !glyphs[i].cut_from.empty() && !in_figure.empty() &&
+                             std::all_of(in_figure.begin(), in_figure.end(), has_counter) &&
+                             !lone.empty() && lone.find_first_not_of('5') == std::string::npos;
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && (counters_only || fives_alone) &&
+        network[i] == '5' && open_below_top_right(glyphs[i]) && !broken_open) {
       standing[i] = '5';
     }
     // The OCR keeps seeing a 3 where a 5 lost the hairline under its bar: the open side below

@@ -96,6 +96,23 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // but hiding the other from the width measure.
       {"opentype/dosis/Dosis-ExtraBold.otf", 2024, 22},
       {"opentype/dosis/Dosis-ExtraBold.otf", 7, 232},
+      // A 7 whose foot touches the 1 after it: the pair alone reads as 7, each half alone as
+      // its digit. A 5 touching a 4, which the figure's readings take for a 9.
+      {"opentype/dosis/Dosis-ExtraBold.otf", 2024, 40},
+      {"opentype/dosis/Dosis-ExtraBold.otf", 11, 9},
+      {"opentype/dosis/Dosis-ExtraBold.otf", 5, 31},
+      {"opentype/dosis/Dosis-ExtraBold.otf", 2024, 76},
+      {"opentype/dosis/Dosis-ExtraBold.otf", 2024, 134},
+      // A 5 that the grey mask joined to pale ground, too wide for one digit: the figure's
+      // readings saw a 5 there, so a lone reading of 3 does not stand.
+      {"opentype/dosis/Dosis-ExtraBold.otf", 5, 12},
+      // A heavy face's thin 1 joined to the digit beside it ("18", "16" in one shape): the 1 the
+      // OCR reads is no digit it invented, and the shape read alone loses it. A hooked 7 as
+      // wide, beside which the OCR does invent a digit (a 9), is still read.
+      {"opentype/national-park/NationalPark-Heavy.otf", 7, 173, false},
+      {"opentype/national-park/NationalPark-Heavy.otf", 5, 97, false},
+      {"opentype/cherrybomb/CherryBomb-Regular.otf", 11, 171},
+      {"opentype/cherrybomb/CherryBomb-Regular.otf", 7, 39},
       // Serif faces whose hairlines the white mask lost: a 4's diagonal broken off its stem
       // (the stem alone a 1), a digit lost whose gap ended the white's figure early ("3759"
       // as 37), a 9's bowl broken off. Beyond the reader, but never a wrong number.

@@ -526,7 +526,9 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
   // "7711" in a condensed face whose 1 is a bare stroke: where the second 7 and the first 1
   // touch they are one shape, narrower than touching digits are cut at. An OCR's fourth digit
   // may be the 1 in it, and nothing tells which digit is extra; read alone the shape shows
-  // whether it holds two digits, and its halves must be those two.
+  // whether it holds two digits, and its halves must be those two. Where the shape alone reads
+  // as one digit though the crop and the row both count four, each half alone must read as its
+  // digit.
   struct Case {
     const char* what;
     bool joined;
@@ -535,8 +537,9 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
   };
   const Case cases[] = {
       {"every digit apart: the extra digit is invented", false, Extra1::everywhere, 7711},
-      {"the 7 and a 1 joined, the OCR seeing four digits but only the 7 in the shape alone", true,
-       Extra1::among_others, 0},
+      {"the 7 and a 1 joined, the OCR seeing four digits, the 7 in the shape alone and each "
+       "half alone",
+       true, Extra1::among_others, 7711},
       {"the 7 and a 1 joined, the OCR seeing both only in the shape alone", true, Extra1::alone, 0},
       // The crop, the row and the shape alone all hold four digits, and the shape's halves
       // are the 7 and the 1 that the shape alone reads as.
@@ -582,7 +585,13 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
   };
   for (const Scripted& c :
        {Scripted{"the shape alone reads as its halves", {"771", "7711", "71"}, 7711},
-        Scripted{"the shape alone reads as one digit", {"771", "7711", "7", "7"}, 0}}) {
+        Scripted{"the shape alone reads as one digit", {"771", "7711", "7", "7"}, 0},
+        Scripted{"four digits in the crop and the row, the halves alone read as theirs",
+                 {"7711", "7711", "7", "7", "7", "1"},
+                 7711},
+        Scripted{"four digits in the crop and the row, a half alone read as another digit",
+                 {"7711", "7711", "7", "7", "7", "4", "4"},
+                 0}}) {
     ScriptedOcr ocr;
     for (const auto& answer : c.answers) ocr.push(answer);
     EXPECT_EQ(read_checked_number(drawn(true), ocr), c.value) << c.what;
