@@ -9,6 +9,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/screen/components.h"
+
 namespace ravelin {
 namespace {
 
@@ -120,8 +122,8 @@ Background background_of(const cv::Mat& pixels) {
   cv::Mat background;
   cv::bitwise_not(padded, background);
   Background regions;
-  regions.count = cv::connectedComponentsWithStats(background, regions.labels, regions.stats,
-                                                   regions.centroids, 4);
+  regions.count =
+      labelled_components(background, regions.labels, regions.stats, 4, &regions.centroids);
   regions.outside = regions.labels.at<int>(0, 0);
   return regions;
 }
@@ -320,11 +322,6 @@ int median_of(std::vector<int> values) {
   return *middle;
 }
 
-cv::Rect component_box(const cv::Mat& stats, int label) {
-  return {stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
-          stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT)};
-}
-
 GlyphLine line_of(std::span<const GlyphShape> glyphs) {
   std::vector<int> tops;
   std::vector<int> feet;
@@ -338,8 +335,7 @@ GlyphLine line_of(std::span<const GlyphShape> glyphs) {
 std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   cv::Mat labels;
   cv::Mat stats;
-  cv::Mat centroids;
-  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+  const int count = labelled_components(mask, labels, stats, 8);
   std::vector<Piece> pieces;
   for (int k = 1; k < count; ++k) pieces.push_back({component_box(stats, k), {k}});
   // Specks above or below the line of digits (noise dots, the ground's pale edges) are never

@@ -24,9 +24,6 @@ struct GlyphShape {
 // The middle one of `values` (of an even count, the upper of the two); `values` is not empty.
 int median_of(std::vector<int> values);
 
-// The box of component `label` in the statistics of cv::connectedComponentsWithStats.
-cv::Rect component_box(const cv::Mat& stats, int label);
-
 // The line that `glyphs` (not empty) stand on: the median of their tops and of their feet.
 struct GlyphLine {
   int top = 0;

@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/screen/components.h"
 #include "bot_engine_adb/screen/digit_classifier.h"
 #include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/text.h"
@@ -232,8 +233,7 @@ LeftOut digit_left_out(const cv::Mat& mask, const std::vector<GlyphShape>& glyph
   const double middle = median_of(std::move(tops)) + LEFT_OUT_TOP * height;
   cv::Mat labels;
   cv::Mat stats;
-  cv::Mat centroids;
-  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+  const int count = labelled_components(mask, labels, stats, 8);
   for (int k = 1; k < count; ++k) {
     const cv::Rect box = component_box(stats, k);
     const bool near = box.x + box.width >= glyphs.front().box.x - height &&

@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/screen/components.h"
 #include "bot_engine_adb/screen/digit_classifier.h"
 #include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/number_reading.h"
@@ -53,8 +54,7 @@ CountShapes count_shapes(const cv::Mat& mask) {
   const int top = median_of(std::move(tops));
   cv::Mat labels;
   cv::Mat stats;
-  cv::Mat centroids;
-  const int count = cv::connectedComponentsWithStats(cleaned, labels, stats, centroids, 8);
+  const int count = labelled_components(cleaned, labels, stats, 8);
   std::vector<cv::Rect> before;  // low shapes before the digits
   for (int k = 1; k < count; ++k) {
     const cv::Rect box = component_box(stats, k);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bot_engine_adb/screen/components.h"
 #include "bot_engine_adb/screen/digit_classifier.h"
 #include "bot_engine_adb/screen/glyph_shapes.h"
 #include "bot_engine_adb/screen/text.h"
