@@ -562,11 +562,14 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     }
     // The OCR keeps seeing a counter that the glyph does not have (a 5 taken for a 9): the
     // shape and the classifier outvote it, where the shape is a 5's, open right below its bar
-    // and not a counter the mask broke open (a 6's or an 8's hairline lost).
+    // and not a counter the mask broke open (a 6's or an 8's hairline lost). An 8 seen is two
+    // counters, no 5's bowl: the mask lost more of an 8 than its breaks.
+    const auto one_counter = [](char digit) { return has_counter(digit) && digit != '8'; };
     const bool counters_only =
-        !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), has_counter);
+        !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), one_counter);
     // So too where a 5 touches its neighbour: the figure's readings see a counter where they
-    // meet (a 5 touching a 4 read as 9), while the 5 cut from it reads as a 5 alone each time.
+    // meet (a 5 touching a 4 read as 9 or 8), while the 5 cut from it reads as a 5 alone each
+    // time.
     const std::string lone = seen[i].substr(in_figure.size());
     const bool fives_alone = !glyphs[i].cut_from.empty() && !in_figure.empty() &&
                              std::all_of(in_figure.begin(), in_figure.end(), has_counter) &&

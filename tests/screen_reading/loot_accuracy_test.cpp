@@ -76,6 +76,9 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // which a cut at the even division split with the 0's edge (a 4 then).
       {"opentype/jura/Jura-Bold.otf", 11, 27},
       {"opentype/jura/Jura-Bold.otf", 99, 261},
+      // A thin face's lone 8 whose hairlines the white mask lost, no counter left: a 5 to the
+      // classifier, an 8 to the OCR, and an 8 in the grey mask.
+      {"opentype/jura/Jura-Bold.otf", 5, 191},
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 2024, 152},
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 7, 67},
       {"opentype/league-spartan/LeagueSpartan-Black.otf", 11, 24},
