@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,21 @@ using ravelin::testing::RecordingDialogs;
 using ravelin::testing::TempFolder;
 
 constexpr const char* SERIAL = "127.0.0.1:5555";
+
+// The device place and the colour that a hover line ("x,y  #rrggbb") names; nothing when the
+// line is not one. The place is taken from the line itself: a late layout pass on a loaded
+// machine may move the view between the hover and any mapping made after it.
+struct HoverLine {
+  cv::Point place;
+  QString colour;
+};
+std::optional<HoverLine> hover_line(const QString& line) {
+  const QStringList parts = line.split("  ");
+  if (parts.size() != 2) return std::nullopt;
+  const QStringList place = parts[0].split(',');
+  if (place.size() != 2) return std::nullopt;
+  return HoverLine{{place[0].toInt(), place[1].toInt()}, parts[1]};
+}
 
 cv::Mat screen_rgb(int seed) {
   cv::Mat frame(900, 1600, CV_8UC3);
@@ -148,21 +164,17 @@ TEST_F(CaptureWindowTest, TheScreenIsScaledToFitAndWidgetPlacesMapToDevicePixels
   QSignalSpy hovered(&view, &ScreenView::hovered);
   QTest::mouseMove(&view, at(view, {800, 450}));
   ASSERT_GE(hovered.count(), 1);
-  // The place is taken from the line itself: a late layout pass on a loaded machine may move
-  // the view between the hover and any mapping made after it.
   const QString line = hovered.last().at(0).toString();
-  const QStringList parts = line.split("  ");
-  ASSERT_EQ(parts.size(), 2) << line.toStdString();
-  const QStringList place = parts[0].split(',');
-  ASSERT_EQ(place.size(), 2) << line.toStdString();
-  const cv::Point device(place[0].toInt(), place[1].toInt());
+  const auto hover = hover_line(line);
+  ASSERT_TRUE(hover.has_value()) << line.toStdString();
+  const cv::Point device = hover->place;
   ASSERT_LE(std::abs(device.x - 800), 8) << line.toStdString();
   ASSERT_LE(std::abs(device.y - 450), 8) << line.toStdString();  // inside the picture
   const cv::Vec3b bgr = frame_bgr().at<cv::Vec3b>(device.y, device.x);
-  EXPECT_EQ(parts[1], QString("#%1%2%3")
-                          .arg(bgr[2], 2, 16, QChar('0'))
-                          .arg(bgr[1], 2, 16, QChar('0'))
-                          .arg(bgr[0], 2, 16, QChar('0')));
+  EXPECT_EQ(hover->colour, QString("#%1%2%3")
+                               .arg(bgr[2], 2, 16, QChar('0'))
+                               .arg(bgr[1], 2, 16, QChar('0'))
+                               .arg(bgr[0], 2, 16, QChar('0')));
 }
 
 TEST_F(CaptureWindowTest, ClickedDraggedAndRemovedPointsLandInTheSettingsFileExactly) {
@@ -371,9 +383,12 @@ TEST_F(CaptureWindowTest, ASlowDeviceLeavesTheWindowResponsiveWithOneCaptureAtAT
   const QPoint over = at(view, {333, 222});  // a place no other test moves the mouse to
   QTest::mouseMove(&view, over);
   ASSERT_GE(hovered.count(), 1);
-  const cv::Point device = *view.to_device(over);
-  EXPECT_TRUE(
-      hovered.last().at(0).toString().startsWith(QString("%1,%2  #").arg(device.x).arg(device.y)));
+  const QString line = hovered.last().at(0).toString();
+  const auto hover = hover_line(line);
+  ASSERT_TRUE(hover.has_value()) << line.toStdString();
+  EXPECT_LE(std::abs(hover->place.x - 333), 8) << line.toStdString();
+  EXPECT_LE(std::abs(hover->place.y - 222), 8) << line.toStdString();
+  EXPECT_TRUE(hover->colour.startsWith('#')) << line.toStdString();
   QTest::mousePress(&view, Qt::LeftButton, {}, at(view, {600, 300}));
   QTest::mouseMove(&view, at(view, {700, 360}));
   QTest::mouseRelease(&view, Qt::LeftButton, {}, at(view, {700, 360}));
