@@ -646,24 +646,45 @@ std::optional<std::vector<GlyphShape>> cut_again(const cv::Mat& cleaned,
   return out;
 }
 
-// The figure of `mask` read glyph by glyph; nothing when a glyph stays in doubt.
-std::optional<std::int64_t> read_glyphs(const cv::Mat& mask, const std::vector<GlyphShape>& glyphs,
-                                        OcrReader& ocr) {
-  const cv::Mat cleaned = clean_mask(mask);
-  if (digit_left_out(cleaned, glyphs) != LeftOut::none) return std::nullopt;
+// A mask as every read of it needs it: cleaned once, the glyphs of its figure, and whether a
+// digit was left out of them (counted when first asked).
+struct MaskFigure {
+  const cv::Mat& mask;
+  cv::Mat cleaned;
+  std::vector<GlyphShape> line;
+  std::vector<GlyphShape> glyphs;
+  std::optional<LeftOut> left_out;
+};
+
+MaskFigure mask_figure(const cv::Mat& mask, int min_height) {
+  MaskFigure figure{mask, clean_mask(mask), {}, {}, std::nullopt};
+  figure.line = clear_of_left_side(digit_glyphs(figure.cleaned, min_height));
+  figure.glyphs = one_figure(figure.line);
+  return figure;
+}
+
+LeftOut left_out_of(MaskFigure& figure) {
+  if (!figure.left_out) figure.left_out = digit_left_out(figure.cleaned, figure.glyphs);
+  return *figure.left_out;
+}
+
+// The figure of a mask read glyph by glyph; nothing when a glyph stays in doubt.
+std::optional<std::int64_t> read_glyphs(MaskFigure& figure, OcrReader& ocr) {
+  const std::vector<GlyphShape>& glyphs = figure.glyphs;
+  if (left_out_of(figure) != LeftOut::none) return std::nullopt;
   // A glyph off the line is no digit as it stands: read as one it makes a digit up, left out
   // it may take a real one with it.
   if (std::any_of(glyphs.begin(), glyphs.end(),
                   [&](const GlyphShape& glyph) { return off_line(glyph.box, glyphs); })) {
     return std::nullopt;
   }
-  const std::string first =
-      only_digits(ocr.digits(page_of(clean_mask(mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
+  const std::string first = only_digits(
+      ocr.digits(page_of(clean_mask(figure.mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
   // The crop counts one digit more or fewer than the glyphs cut from touching digits: the
   // shape is cut again at the crop's count, and the glyphs must then agree as ever.
   const int more = static_cast<int>(first.size()) - static_cast<int>(glyphs.size());
   if (more == 1 || more == -1) {
-    if (const auto again = cut_again(cleaned, glyphs, more)) {
+    if (const auto again = cut_again(figure.cleaned, glyphs, more)) {
       return read_glyph_digits(*again, first, ocr);
     }
   }
@@ -792,11 +813,10 @@ bool cut_short(const std::vector<GlyphShape>& white, const std::vector<GlyphShap
 
 // Both masks read: where both give a value they must agree. The white's value stands alone
 // only when `white_alone_stands`.
-std::int64_t agreed_reading(const WhiteMasks& masks, const std::vector<GlyphShape>& white,
-                            const std::vector<GlyphShape>& grey, OcrReader& ocr,
+std::int64_t agreed_reading(MaskFigure& white, MaskFigure& grey, OcrReader& ocr,
                             bool white_alone_stands = true) {
-  const auto from_white = read_glyphs(masks.white, white, ocr);
-  const auto from_grey = read_glyphs(masks.with_grey, grey, ocr);
+  const auto from_white = read_glyphs(white, ocr);
+  const auto from_grey = read_glyphs(grey, ocr);
   if (from_white && from_grey) return *from_white == *from_grey ? *from_white : 0;
   if (from_grey) return *from_grey;
   return white_alone_stands ? from_white.value_or(0) : 0;
@@ -810,15 +830,13 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   // face's 5) comes in pieces each lower than the rule, joined again as one glyph.
   const int min_height =
       static_cast<int>(LOOT_MIN_HEIGHT_SHARE * static_cast<double>(masks.white.rows));
-  const std::vector<GlyphShape> white_line =
-      clear_of_left_side(digit_glyphs(clean_mask(masks.white), min_height));
-  const std::vector<GlyphShape> white = one_figure(white_line);
-  const cv::Mat grey_cleaned = clean_mask(masks.with_grey);
-  const std::vector<GlyphShape> grey =
-      one_figure(clear_of_left_side(digit_glyphs(grey_cleaned, min_height)));
+  MaskFigure white_figure = mask_figure(masks.white, min_height);
+  MaskFigure grey_figure = mask_figure(masks.with_grey, min_height);
+  const std::vector<GlyphShape>& white = white_figure.glyphs;
+  const std::vector<GlyphShape>& grey = grey_figure.glyphs;
   // A part broken off a digit that the grey has: the white, which lost it whole, has even
   // less of that digit.
-  if (digit_left_out(grey_cleaned, grey) == LeftOut::against_glyph) return 0;
+  if (left_out_of(grey_figure) == LeftOut::against_glyph) return 0;
   // Where the grey finds a digit between two that the white has, only the grey can be right.
   // So too where a digit the white lost left a gap wide enough to end its figure there, while
   // the grey's figure runs on past that end. A glyph only the grey finds beyond the white's
@@ -826,17 +844,17 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   // ground: the grey is read first, the white when the grey is in doubt. Otherwise the white
   // first (the grey can join neighbours or close a small counter), then the grey.
   const Extra extra = extra_glyphs(grey, white);
-  if (extra == Extra::between || cut_short(white, white_line, grey)) {
-    return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  if (extra == Extra::between || cut_short(white, white_figure.line, grey)) {
+    return read_glyphs(grey_figure, ocr).value_or(0);
   }
   const Split split = split_glyphs(grey, white);
   // The white broke a digit in two: only the grey has it whole.
-  if (split == Split::halves) return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  if (split == Split::halves) return read_glyphs(grey_figure, ocr).value_or(0);
   // Neither mask's glyphs can be trusted over the other's.
-  if (split == Split::other) return agreed_reading(masks, white, grey, ocr);
+  if (split == Split::other) return agreed_reading(white_figure, grey_figure, ocr);
   if (extra == Extra::beyond) {
-    if (const auto value = read_glyphs(masks.with_grey, grey, ocr)) return *value;
-    return read_glyphs(masks.white, white, ocr).value_or(0);
+    if (const auto value = read_glyphs(grey_figure, ocr)) return *value;
+    return read_glyphs(white_figure, ocr).value_or(0);
   }
   const std::vector<KeptPart> kept = kept_parts(grey, white);
   if (!kept.empty()) {
@@ -847,10 +865,10 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
       return classify_digit(*kept_part.part) != '1' || !drawn_whole(kept_part) ||
              classify_digit(*kept_part.whole) == '1';
     });
-    return agreed_reading(masks, white, grey, ocr, named_alike);
+    return agreed_reading(white_figure, grey_figure, ocr, named_alike);
   }
-  if (const auto value = read_glyphs(masks.white, white, ocr)) return *value;
-  return read_glyphs(masks.with_grey, grey, ocr).value_or(0);
+  if (const auto value = read_glyphs(white_figure, ocr)) return *value;
+  return read_glyphs(grey_figure, ocr).value_or(0);
 }
 
 std::int64_t read_loot_value(const cv::Mat& frame, const RatioBox& box, OcrReader& ocr) {
