@@ -54,6 +54,11 @@ constexpr double BELOW_BAR_TOP = 0.1;
 constexpr double BELOW_BAR_BOTTOM = 0.5;
 constexpr double RIGHT_SIDE = 0.45;
 constexpr double OPEN_RUN_SHARE = 0.06;
+// A 5's mouth opens on the left side (this share of the width) somewhere in this stretch of
+// its height, between the bowl's join and the tail.
+constexpr double MOUTH_TOP = 0.5;
+constexpr double MOUTH_BOTTOM = 0.8;
+constexpr double LEFT_SIDE = 0.25;
 // A row inked across this share of the glyph's width is part of a bar.
 constexpr double BAR_ROW_SHARE = 0.6;
 // The rows just under a bar, as a share of the glyph's height, where it runs on down.
@@ -449,6 +454,20 @@ bool open_below_top_right(const GlyphShape& glyph) {
   for (int y = static_cast<int>(BELOW_BAR_TOP * pixels.rows);
        y < static_cast<int>(BELOW_BAR_BOTTOM * pixels.rows); ++y) {
     const int ink = cv::countNonZero(pixels.row(y).colRange(left, pixels.cols));
+    run = ink <= STRAY_INK ? run + 1 : 0;
+    if (run >= run_needed) return true;
+  }
+  return false;
+}
+
+bool open_left_below_middle(const GlyphShape& glyph) {
+  const cv::Mat& pixels = glyph.pixels;
+  const int right = std::max(1, static_cast<int>(LEFT_SIDE * pixels.cols));
+  const int run_needed = std::max(2, static_cast<int>(std::lround(OPEN_RUN_SHARE * pixels.rows)));
+  int run = 0;
+  for (int y = static_cast<int>(MOUTH_TOP * pixels.rows);
+       y < static_cast<int>(MOUTH_BOTTOM * pixels.rows); ++y) {
+    const int ink = cv::countNonZero(pixels.row(y).colRange(0, right));
     run = ink <= STRAY_INK ? run + 1 : 0;
     if (run >= run_needed) return true;
   }

@@ -46,6 +46,11 @@ bool digit_fits(char digit, const GlyphShape& glyph);
 // inked.
 bool open_below_top_right(const GlyphShape& glyph);
 
+// Whether the glyph's left side is empty for a few rows of its lower half: a 5's mouth between
+// its bowl and its tail, never a 6, whose left side is inked on down even where its counter
+// broke open.
+bool open_left_below_middle(const GlyphShape& glyph);
+
 // Whether the glyph's top is a bar that runs on down from its right end only, as a 7's or a
 // flat-topped 3's, never a 5's: a 5's runs down at its left end, or where the mask lost the
 // hairline under it, not at all.

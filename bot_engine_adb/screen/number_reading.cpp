@@ -562,7 +562,8 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     }
     // The OCR keeps seeing a counter that the glyph does not have (a 5 taken for a 9): the
     // shape and the classifier outvote it, where the shape is a 5's, open right below its bar
-    // and not a counter the mask broke open (a 6's or an 8's hairline lost). An 8 seen is two
+    // and left below its middle, and not a counter the mask broke open (a 6's or an 8's hairline
+    // lost; a 6 whose bowl came apart from its stem is still inked down its left). An 8 seen is two
     // counters, no 5's bowl: the mask lost more of an 8 than its breaks.
     const auto one_counter = [](char digit) { return has_counter(digit) && digit != '8'; };
     const bool counters_only =
@@ -575,7 +576,8 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
                              std::all_of(in_figure.begin(), in_figure.end(), has_counter) &&
                              !lone.empty() && lone.find_first_not_of('5') == std::string::npos;
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && (counters_only || fives_alone) &&
-        network[i] == '5' && open_below_top_right(glyphs[i]) && !broken_open) {
+        network[i] == '5' && open_below_top_right(glyphs[i]) && open_left_below_middle(glyphs[i]) &&
+        !broken_open) {
       standing[i] = '5';
     }
     // The OCR keeps seeing a 3 where a 5 lost the hairline under its bar: the open side below
@@ -802,6 +804,32 @@ bool drawn_whole(const KeptPart& kept) {
          std::abs(whole.y + whole.height - part.y - part.height) <= slack;
 }
 
+// Whether a glyph of `white` without holes lies alone in a glyph of `grey` whose counter the
+// grey kept, and which the classifier names another digit with a counter: the white mask lost
+// that counter (an 8 whose hairlines broke reads as 5 to the OCR and the classifier both).
+bool counter_only_grey_kept(const std::vector<GlyphShape>& grey,
+                            const std::vector<GlyphShape>& white) {
+  for (const GlyphShape& whole : grey) {
+    if (whole.holes == 0) continue;
+    const GlyphShape* alone = nullptr;
+    bool several = false;
+    for (const GlyphShape& part : white) {
+      const int overlap = std::min(part.box.x + part.box.width, whole.box.x + whole.box.width) -
+                          std::max(part.box.x, whole.box.x);
+      if (overlap < SPLIT_INSIDE * part.box.width) continue;
+      several = alone != nullptr;
+      if (several) break;
+      alone = &part;
+    }
+    if (several || alone == nullptr || alone->holes != 0) continue;
+    const char kept = classify_digit(whole);
+    if (has_counter(kept) && digit_fits(kept, whole) && classify_digit(*alone) != kept) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether the figure `white`, taken from the shapes `line`, ended before them, where the
 // figure `grey` runs on past its last glyph.
 bool cut_short(const std::vector<GlyphShape>& white, const std::vector<GlyphShape>& line,
@@ -866,6 +894,10 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
              classify_digit(*kept_part.whole) == '1';
     });
     return agreed_reading(white_figure, grey_figure, ocr, named_alike);
+  }
+  // The white lost a counter that the grey kept: both must agree.
+  if (counter_only_grey_kept(grey, white)) {
+    return agreed_reading(white_figure, grey_figure, ocr, false);
   }
   if (const auto value = read_glyphs(white_figure, ocr)) return *value;
   return read_glyphs(grey_figure, ocr).value_or(0);

@@ -275,6 +275,29 @@ TEST(DigitGlyphs, OnlyAFivesRightSideIsOpenBelowItsTop) {
   }
 }
 
+TEST(DigitGlyphs, AFivesLeftSideIsOpenBelowItsMiddleAndASixsNeverEvenBrokenOpen) {
+  for (const auto& face : testing::loot_faces()) {
+    if (face.held_out) continue;
+    TextPainter painter(face.file);
+    for (char digit : {'5', '6'}) {
+      const auto glyphs = digit_glyphs(figure_of(painter, std::string(1, digit)));
+      ASSERT_EQ(glyphs.size(), 1U) << face.name << " " << digit;
+      EXPECT_EQ(open_left_below_middle(glyphs[0]), digit == '5') << face.name << " " << digit;
+    }
+  }
+  // A 6 whose bowl came apart from its stem still has the stem down its left; a 5's stem ends
+  // at its bowl, whose tail comes back under the open mouth.
+  for (const auto& [stem_bottom, open] : {std::pair{40, false}, std::pair{18, true}}) {
+    GlyphShape glyph;
+    glyph.pixels = cv::Mat::zeros(40, 26, CV_8UC1);
+    glyph.pixels(cv::Rect(0, 0, 26, 5)).setTo(255);
+    glyph.pixels(cv::Rect(0, 0, 5, stem_bottom)).setTo(255);
+    cv::ellipse(glyph.pixels, {14, 28}, {10, 10}, 0, -120, 150, cv::Scalar(255), 4);
+    glyph.box = {0, 0, 26, 40};
+    EXPECT_EQ(open_left_below_middle(glyph), open) << "stem down to row " << stem_bottom;
+  }
+}
+
 TEST(DigitGlyphs, HolesOfRenderedDigits) {
   TextPainter painter;
   struct Case {

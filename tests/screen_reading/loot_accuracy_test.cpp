@@ -116,6 +116,20 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/national-park/NationalPark-Heavy.otf", 5, 97, false},
       {"opentype/cherrybomb/CherryBomb-Regular.otf", 11, 171},
       {"opentype/cherrybomb/CherryBomb-Regular.otf", 7, 39},
+      // A light rounded face whose 6 came apart from its stem, or whose 8 lost its hairlines,
+      // both without a hole: taken for a 5 where the OCR saw a counter, although the glyph's
+      // left side is inked on down. An 8 that only the grey mask kept whole is no 5 either.
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 2024, 5},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 2024, 215},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 2024, 239},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 11, 155},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 5, 267},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 7, 135},
+      {"opentype/jura/Jura-SemiBold.otf", 7, 89, false},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 11, 147, false},
+      // Two colours of the ground that blend to a grey line along their edge, which runs into a
+      // white noise dot beside a lone "5": no stroke of a 7 after it.
+      {"truetype/croscore/Arimo-Bold.ttf", 2024, 229},
       // Serif faces whose hairlines the white mask lost: a 4's diagonal broken off its stem
       // (the stem alone a 1), a digit lost whose gap ended the white's figure early ("3759"
       // as 37), a 9's bowl broken off. Beyond the reader, but never a wrong number.
