@@ -254,17 +254,22 @@ TEST(DigitGlyphs, AShapeReachingTheTopOrBottomRowSetsNoMeasureForTheDigits) {
   }
 }
 
-TEST(DigitGlyphs, OnlyAFivesRightSideIsOpenBelowItsTop) {
-  // Rendered in every tuned face of the corpus (the held-out one stays unseen).
+// Checks that `shape_test` holds for a 5 and not for `other`, each rendered alone in every tuned
+// face of the corpus (the held-out one stays unseen).
+void expect_only_fives(bool (*shape_test)(const GlyphShape&), char other) {
   for (const auto& face : testing::loot_faces()) {
     if (face.held_out) continue;
     TextPainter painter(face.file);
-    for (char digit : {'5', '3'}) {
+    for (char digit : {'5', other}) {
       const auto glyphs = digit_glyphs(figure_of(painter, std::string(1, digit)));
       ASSERT_EQ(glyphs.size(), 1U) << face.name << " " << digit;
-      EXPECT_EQ(open_below_top_right(glyphs[0]), digit == '5') << face.name << " " << digit;
+      EXPECT_EQ(shape_test(glyphs[0]), digit == '5') << face.name << " " << digit;
     }
   }
+}
+
+TEST(DigitGlyphs, OnlyAFivesRightSideIsOpenBelowItsTop) {
+  expect_only_fives(open_below_top_right, '3');
   // A bar over a bowl: open where rows lie between them, closed where the bowl meets the bar.
   for (const auto& [bowl_top, open] : {std::pair{12, true}, std::pair{8, false}}) {
     GlyphShape glyph;
@@ -276,15 +281,7 @@ TEST(DigitGlyphs, OnlyAFivesRightSideIsOpenBelowItsTop) {
 }
 
 TEST(DigitGlyphs, AFivesLeftSideIsOpenBelowItsMiddleAndASixsNeverEvenBrokenOpen) {
-  for (const auto& face : testing::loot_faces()) {
-    if (face.held_out) continue;
-    TextPainter painter(face.file);
-    for (char digit : {'5', '6'}) {
-      const auto glyphs = digit_glyphs(figure_of(painter, std::string(1, digit)));
-      ASSERT_EQ(glyphs.size(), 1U) << face.name << " " << digit;
-      EXPECT_EQ(open_left_below_middle(glyphs[0]), digit == '5') << face.name << " " << digit;
-    }
-  }
+  expect_only_fives(open_left_below_middle, '6');
   // A 6 whose bowl came apart from its stem still has the stem down its left; a 5's stem ends
   // at its bowl, whose tail comes back under the open mouth.
   for (const auto& [stem_bottom, open] : {std::pair{40, false}, std::pair{18, true}}) {
