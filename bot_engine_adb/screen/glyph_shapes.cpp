@@ -446,32 +446,34 @@ bool digit_fits(char digit, const GlyphShape& glyph) {
   }
 }
 
-bool open_below_top_right(const GlyphShape& glyph) {
-  const cv::Mat& pixels = glyph.pixels;
-  const int left = static_cast<int>((1.0 - RIGHT_SIDE) * pixels.cols);
+namespace {
+
+// Whether the columns [left, right) of the glyph hold no more than stray ink over a run of
+// OPEN_RUN_SHARE of its rows somewhere between the shares `top` and `bottom` of its height.
+bool open_run(const cv::Mat& pixels, int left, int right, double top, double bottom) {
   const int run_needed = std::max(2, static_cast<int>(std::lround(OPEN_RUN_SHARE * pixels.rows)));
   int run = 0;
-  for (int y = static_cast<int>(BELOW_BAR_TOP * pixels.rows);
-       y < static_cast<int>(BELOW_BAR_BOTTOM * pixels.rows); ++y) {
-    const int ink = cv::countNonZero(pixels.row(y).colRange(left, pixels.cols));
+  for (int y = static_cast<int>(top * pixels.rows); y < static_cast<int>(bottom * pixels.rows);
+       ++y) {
+    const int ink = cv::countNonZero(pixels.row(y).colRange(left, right));
     run = ink <= STRAY_INK ? run + 1 : 0;
     if (run >= run_needed) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool open_below_top_right(const GlyphShape& glyph) {
+  const cv::Mat& pixels = glyph.pixels;
+  const int left = static_cast<int>((1.0 - RIGHT_SIDE) * pixels.cols);
+  return open_run(pixels, left, pixels.cols, BELOW_BAR_TOP, BELOW_BAR_BOTTOM);
+}
+
 bool open_left_below_middle(const GlyphShape& glyph) {
   const cv::Mat& pixels = glyph.pixels;
   const int right = std::max(1, static_cast<int>(LEFT_SIDE * pixels.cols));
-  const int run_needed = std::max(2, static_cast<int>(std::lround(OPEN_RUN_SHARE * pixels.rows)));
-  int run = 0;
-  for (int y = static_cast<int>(MOUTH_TOP * pixels.rows);
-       y < static_cast<int>(MOUTH_BOTTOM * pixels.rows); ++y) {
-    const int ink = cv::countNonZero(pixels.row(y).colRange(0, right));
-    run = ink <= STRAY_INK ? run + 1 : 0;
-    if (run >= run_needed) return true;
-  }
-  return false;
+  return open_run(pixels, 0, right, MOUTH_TOP, MOUTH_BOTTOM);
 }
 
 bool bar_runs_down_from_its_right(const GlyphShape& glyph) {

@@ -732,6 +732,25 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
   return extra;
 }
 
+// Whether the box `part` lies mostly within the columns of `whole`.
+bool mostly_within(const cv::Rect& part, const cv::Rect& whole) {
+  const int overlap =
+      std::min(part.x + part.width, whole.x + whole.width) - std::max(part.x, whole.x);
+  return overlap >= SPLIT_INSIDE * part.width;
+}
+
+// The one glyph of `glyphs` that `inside` holds for, or nothing if none or several.
+template <typename Inside>
+const GlyphShape* only_glyph(const std::vector<GlyphShape>& glyphs, Inside inside) {
+  const GlyphShape* alone = nullptr;
+  for (const GlyphShape& glyph : glyphs) {
+    if (!inside(glyph)) continue;
+    if (alone != nullptr) return nullptr;
+    alone = &glyph;
+  }
+  return alone;
+}
+
 // How the glyphs of `white` lie within those of `grey`: each in its own, or two halves of one
 // digit in one (a serif 8 the white mask broke at its thin waist: two narrow parts, close
 // together, not both 1s), or otherwise several in one of about their height (perhaps digits
@@ -743,9 +762,7 @@ Split split_glyphs(const std::vector<GlyphShape>& grey, const std::vector<GlyphS
   for (const GlyphShape& whole : grey) {
     std::vector<const GlyphShape*> inside;
     for (const GlyphShape& part : white) {
-      const int overlap = std::min(part.box.x + part.box.width, whole.box.x + whole.box.width) -
-                          std::max(part.box.x, whole.box.x);
-      if (overlap >= SPLIT_INSIDE * part.box.width) inside.push_back(&part);
+      if (mostly_within(part.box, whole.box)) inside.push_back(&part);
     }
     if (inside.size() < 2) continue;
     // Far taller than its parts the shape is pale ground around the figure, no digit at all.
@@ -776,18 +793,11 @@ std::vector<KeptPart> kept_parts(const std::vector<GlyphShape>& grey,
                                  const std::vector<GlyphShape>& white) {
   std::vector<KeptPart> kept;
   for (const GlyphShape& whole : grey) {
-    const GlyphShape* alone = nullptr;
-    bool several = false;
-    for (const GlyphShape& part : white) {
-      if (part.box.x < whole.box.x || part.box.x + part.box.width > whole.box.x + whole.box.width) {
-        continue;
-      }
-      several = alone != nullptr;
-      if (several) break;
-      alone = &part;
-    }
-    if (!several && alone != nullptr &&
-        whole.box.width - alone->box.width > KEPT_STROKE * whole.box.height) {
+    const GlyphShape* alone = only_glyph(white, [&](const GlyphShape& part) {
+      return part.box.x >= whole.box.x &&
+             part.box.x + part.box.width <= whole.box.x + whole.box.width;
+    });
+    if (alone != nullptr && whole.box.width - alone->box.width > KEPT_STROKE * whole.box.height) {
       kept.push_back({alone, &whole});
     }
   }
@@ -811,17 +821,9 @@ bool counter_only_grey_kept(const std::vector<GlyphShape>& grey,
                             const std::vector<GlyphShape>& white) {
   for (const GlyphShape& whole : grey) {
     if (whole.holes == 0) continue;
-    const GlyphShape* alone = nullptr;
-    bool several = false;
-    for (const GlyphShape& part : white) {
-      const int overlap = std::min(part.box.x + part.box.width, whole.box.x + whole.box.width) -
-                          std::max(part.box.x, whole.box.x);
-      if (overlap < SPLIT_INSIDE * part.box.width) continue;
-      several = alone != nullptr;
-      if (several) break;
-      alone = &part;
-    }
-    if (several || alone == nullptr || alone->holes != 0) continue;
+    const GlyphShape* alone = only_glyph(
+        white, [&](const GlyphShape& part) { return mostly_within(part.box, whole.box); });
+    if (alone == nullptr || alone->holes != 0) continue;
     const char kept = classify_digit(whole);
     if (has_counter(kept) && digit_fits(kept, whole) && classify_digit(*alone) != kept) {
       return true;
