@@ -47,6 +47,11 @@ constexpr double SIDE_BY_SIDE_ROWS = 0.15;
 constexpr double SIX_NINE_HOLE_CENTRE = 0.6;
 // A closed 4's counter sits in its upper part.
 constexpr double FOUR_HOLE_CENTRE = 0.7;
+// A heavy 6's hook or 9's tail that closed onto its bowl encloses a second hole, smaller than
+// the counter by these shares at most: above the counter, where an 8's upper counter is far
+// bigger; below it, where an 8's is never the smaller.
+constexpr double CLOSED_HOOK_SHARE = 0.3;
+constexpr double CLOSED_TAIL_SHARE = 0.5;
 // Between a 5's bar and its bowl (somewhere in this stretch of the glyph's height from its
 // top) the right side of the glyph (a share of its width) has rows without ink, this share of
 // the height at least; a 3's upper bowl keeps that side inked.
@@ -109,6 +114,8 @@ struct Holes {
   double centre = 0;
   double height = 0;
   bool side_by_side = false;  // two holes sharing rows
+  double lesser_share = 0;    // of two, the smaller's area against the larger's
+  bool lesser_below = false;  // of two, the smaller lies below the larger
 };
 
 // The regions of background in `pixels`, labelled with one pixel of background around it, which
@@ -146,10 +153,14 @@ Holes holes_of(const cv::Mat& pixels) {
   Holes holes;
   int largest = 0;
   std::array<cv::Rect, 2> boxes;  // of the first two holes: no allocation for every glyph
+  std::array<int, 2> areas{};
   for (int k = 1; k < regions.count; ++k) {
     if (!counter_sized(regions, k, pixels)) continue;
     const int area = stats.at<int>(k, cv::CC_STAT_AREA);
-    if (holes.count < 2) boxes[static_cast<std::size_t>(holes.count)] = component_box(stats, k);
+    if (holes.count < 2) {
+      boxes[static_cast<std::size_t>(holes.count)] = component_box(stats, k);
+      areas[static_cast<std::size_t>(holes.count)] = area;
+    }
     ++holes.count;
     if (area > largest) {
       largest = area;
@@ -161,6 +172,9 @@ Holes holes_of(const cv::Mat& pixels) {
     const int shared = std::min(boxes[0].y + boxes[0].height, boxes[1].y + boxes[1].height) -
                        std::max(boxes[0].y, boxes[1].y);
     holes.side_by_side = shared >= SIDE_BY_SIDE_ROWS * std::min(boxes[0].height, boxes[1].height);
+    const std::size_t lesser = areas[0] < areas[1] ? 0 : 1;
+    holes.lesser_share = static_cast<double>(areas[lesser]) / areas[1 - lesser];
+    holes.lesser_below = boxes[lesser].y > boxes[1 - lesser].y;
   }
   return holes;
 }
@@ -171,6 +185,8 @@ void measure_holes(GlyphShape& glyph) {
   glyph.hole_centre = holes.centre;
   glyph.hole_height = holes.height;
   glyph.holes_side_by_side = holes.side_by_side;
+  glyph.lesser_hole_share = holes.lesser_share;
+  glyph.lesser_hole_below = holes.lesser_below;
 }
 
 // Digit-sized and digit-shaped: not a separator or a sliver.
@@ -425,6 +441,17 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   return glyphs;
 }
 
+namespace {
+
+// Whether the glyph's second hole is what a hook or a tail closed onto its bowl: stacked with
+// the counter, on the side `below` it or not, and no bigger than `share` of it.
+bool closed_onto_bowl(const GlyphShape& glyph, bool below, double share) {
+  return glyph.holes == 2 && !glyph.holes_side_by_side && glyph.lesser_hole_below == below &&
+         glyph.lesser_hole_share <= share;
+}
+
+}  // namespace
+
 bool digit_fits(char digit, const GlyphShape& glyph) {
   // Blur and compression can close a small counter but never open one: a digit with holes may
   // have lost them, a digit without holes never has one.
@@ -436,9 +463,11 @@ bool digit_fits(char digit, const GlyphShape& glyph) {
       return (glyph.holes == 1 && glyph.hole_height >= ZERO_HOLE_HEIGHT) ||
              (glyph.holes == 2 && glyph.holes_side_by_side);
     case '6':
-      return glyph.holes == 1 && glyph.hole_centre > 1.0 - SIX_NINE_HOLE_CENTRE;
+      return glyph.hole_centre > 1.0 - SIX_NINE_HOLE_CENTRE &&
+             (glyph.holes == 1 || closed_onto_bowl(glyph, false, CLOSED_HOOK_SHARE));
     case '9':
-      return glyph.holes == 1 && glyph.hole_centre < SIX_NINE_HOLE_CENTRE;
+      return glyph.hole_centre < SIX_NINE_HOLE_CENTRE &&
+             (glyph.holes == 1 || closed_onto_bowl(glyph, true, CLOSED_TAIL_SHARE));
     case '8':
       return glyph.holes <= 2;
     default:

@@ -17,6 +17,8 @@ struct GlyphShape {
   double hole_centre = 0;  // the largest hole's centre height in the box, 0 top to 1 bottom
   double hole_height = 0;  // the largest hole's height as a share of the box's
   bool holes_side_by_side = false;  // two holes sharing rows (a slashed 0), not stacked (an 8)
+  double lesser_hole_share = 0;     // of two holes, the smaller's area against the larger's
+  bool lesser_hole_below = false;   // of two holes, the smaller lies below the larger
   cv::Rect cut_from;                // the shape of touching digits it was cut from (at a guessed
                                     // count of them), in the mask; empty when it stood alone
 };

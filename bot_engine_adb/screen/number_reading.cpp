@@ -569,11 +569,13 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     const bool counters_only =
         !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), one_counter);
     // So too where a 5 touches its neighbour: the figure's readings see a counter where they
-    // meet (a 5 touching a 4 read as 9 or 8), while the 5 cut from it reads as a 5 alone each
-    // time.
+    // meet (a 5 touching a 4 read as 9 or 8), or the row of cut glyphs a 5, while the 5 cut
+    // from it reads as a 5 alone each time.
     const std::string lone = seen[i].substr(in_figure.size());
+    const auto counter_or_five = [](char digit) { return has_counter(digit) || digit == '5'; };
     const bool fives_alone = !glyphs[i].cut_from.empty() && !in_figure.empty() &&
-                             std::all_of(in_figure.begin(), in_figure.end(), has_counter) &&
+                             std::any_of(in_figure.begin(), in_figure.end(), has_counter) &&
+                             std::all_of(in_figure.begin(), in_figure.end(), counter_or_five) &&
                              !lone.empty() && lone.find_first_not_of('5') == std::string::npos;
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && (counters_only || fives_alone) &&
         network[i] == '5' && open_below_top_right(glyphs[i]) && open_left_below_middle(glyphs[i]) &&
@@ -841,13 +843,44 @@ bool cut_short(const std::vector<GlyphShape>& white, const std::vector<GlyphShap
   return grey.back().box.x >= last.x + last.width;
 }
 
-// Both masks read: where both give a value they must agree. The white's value stands alone
-// only when `white_alone_stands`.
+// Whether the values that the white and the grey read differ only at digits the white read
+// as 1 from what it kept of a digit, where the grey read that digit whole as another (a 4
+// whose thin diagonal the white lost leaves its stem, a 1): glyph for glyph, digit for digit.
+bool differ_only_at_kept_ones(const std::vector<KeptPart>& kept,
+                              const std::vector<GlyphShape>& white,
+                              const std::vector<GlyphShape>& grey, std::int64_t from_white,
+                              std::int64_t from_grey) {
+  const std::string white_digits = std::to_string(from_white);
+  const std::string grey_digits = std::to_string(from_grey);
+  if (white_digits.size() != white.size() || grey_digits.size() != grey.size() ||
+      white.size() != grey.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < white.size(); ++i) {
+    if (white_digits[i] == grey_digits[i]) continue;
+    const bool kept_one = white_digits[i] == '1' && grey_digits[i] != '1' &&
+                          std::any_of(kept.begin(), kept.end(), [&](const KeptPart& kept_part) {
+                            return kept_part.part == &white[i] && kept_part.whole == &grey[i];
+                          });
+    if (!kept_one) return false;
+  }
+  return true;
+}
+
+// Both masks read: where both give a value they must agree, unless they differ only at ones
+// that the white kept of the grey's digits. The white's value stands alone only when
+// `white_alone_stands`.
 std::int64_t agreed_reading(MaskFigure& white, MaskFigure& grey, OcrReader& ocr,
-                            bool white_alone_stands = true) {
+                            bool white_alone_stands = true,
+                            const std::vector<KeptPart>& kept = {}) {
   const auto from_white = read_glyphs(white, ocr);
   const auto from_grey = read_glyphs(grey, ocr);
-  if (from_white && from_grey) return *from_white == *from_grey ? *from_white : 0;
+  if (from_white && from_grey) {
+    if (*from_white == *from_grey) return *from_white;
+    return differ_only_at_kept_ones(kept, white.glyphs, grey.glyphs, *from_white, *from_grey)
+               ? *from_grey
+               : 0;
+  }
   if (from_grey) return *from_grey;
   return white_alone_stands ? from_white.value_or(0) : 0;
 }
@@ -895,7 +928,7 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
       return classify_digit(*kept_part.part) != '1' || !drawn_whole(kept_part) ||
              classify_digit(*kept_part.whole) == '1';
     });
-    return agreed_reading(white_figure, grey_figure, ocr, named_alike);
+    return agreed_reading(white_figure, grey_figure, ocr, named_alike, kept);
   }
   // The white lost a counter that the grey kept: both must agree.
   if (counter_only_grey_kept(grey, white)) {

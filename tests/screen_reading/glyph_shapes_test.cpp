@@ -394,6 +394,31 @@ TEST(DigitGlyphs, ASlashedZerosTwoCountersLieSideBySideAndAnEightsOneAboveTheOth
   }
 }
 
+TEST(DigitGlyphs, AHeavySixsHookOrNinesTailClosedOntoItsBowlStillFitsButAnEightsCounterDoesNot) {
+  // A 6: its bowl below, a hook closed onto it above around a small second hole; the 9 the
+  // same upside down; an 8's upper counter is nearly as big as its lower one.
+  cv::Mat six = cv::Mat::zeros(50, 32, CV_8UC1);
+  cv::ellipse(six, {16, 33}, {13, 14}, 0, 0, 360, cv::Scalar(255), 6);
+  cv::ellipse(six, {16, 12}, {9, 8}, 0, 0, 360, cv::Scalar(255), 6);
+  cv::Mat nine;
+  cv::flip(six, nine, 0);
+  cv::Mat eight = cv::Mat::zeros(50, 32, CV_8UC1);
+  cv::ellipse(eight, {16, 13}, {11, 10}, 0, 0, 360, cv::Scalar(255), 6);
+  cv::ellipse(eight, {16, 36}, {13, 11}, 0, 0, 360, cv::Scalar(255), 6);
+  struct Case {
+    const char* what;
+    const cv::Mat* pixels;
+    std::string fits, not_fits;
+  };
+  for (const Case& c : {Case{"6", &six, "68", "09"}, Case{"9", &nine, "89", "06"},
+                        Case{"8", &eight, "8", "069"}}) {
+    const GlyphShape glyph = glyph_of(*c.pixels);
+    ASSERT_EQ(glyph.holes, 2) << c.what;
+    for (char d : c.fits) EXPECT_TRUE(digit_fits(d, glyph)) << c.what << " fits " << d;
+    for (char d : c.not_fits) EXPECT_FALSE(digit_fits(d, glyph)) << c.what << " fits " << d;
+  }
+}
+
 TEST(DigitGlyphs, AThreeWithAFlatTopIsToldFromAFiveThatLostTheHairlineUnderItsBar) {
   // Bar over a bowl open on the left, joined at the bar's right end by a diagonal (a flat-topped
   // 3), by a stem at its left end (a 5), or not at all (a 5 whose hairline the mask lost).

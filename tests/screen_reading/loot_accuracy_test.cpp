@@ -127,6 +127,20 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 7, 135},
       {"opentype/jura/Jura-SemiBold.otf", 7, 89, false},
       {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 11, 147, false},
+      // A 4 whose thin diagonal the white mask lost, its stem alone a 1, where the grey mask
+      // has it whole: in a light rounded face, a rounded face of M+ and a serif face.
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 2024, 171},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 2024, 191},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 2024, 287},
+      {"truetype/komatuna/komatuna-p.ttf", 11, 173},
+      {"opentype/urw-base35/C059-Bold.otf", 2024, 27},
+      // A 5 touching a 4, which the crop takes for a 9 and the row of cut glyphs for a 5.
+      {"opentype/dosis/Dosis-Bold.otf", 2024, 16},
+      {"opentype/dosis/Dosis-Bold.otf", 2024, 112},
+      // A heavy face's 6 whose hook closed onto its bowl, a 9 whose tail did: a second hole.
+      {"opentype/national-park/NationalPark-Heavy.otf", 2024, 149},
+      {"opentype/national-park/NationalPark-Heavy.otf", 2024, 275},
+      {"opentype/national-park/NationalPark-Heavy.otf", 11, 173},
       // Two colours of the ground that blend to a grey line along their edge, which runs into a
       // white noise dot beside a lone "5": no stroke of a 7 after it.
       {"truetype/croscore/Arimo-Bold.ttf", 2024, 229},
