@@ -410,8 +410,8 @@ TEST(DigitGlyphs, AHeavySixsHookOrNinesTailClosedOntoItsBowlStillFitsButAnEights
     const cv::Mat* pixels;
     std::string fits, not_fits;
   };
-  for (const Case& c : {Case{"6", &six, "68", "09"}, Case{"9", &nine, "89", "06"},
-                        Case{"8", &eight, "8", "069"}}) {
+  for (const Case& c :
+       {Case{"6", &six, "68", "09"}, Case{"9", &nine, "89", "06"}, Case{"8", &eight, "8", "069"}}) {
     const GlyphShape glyph = glyph_of(*c.pixels);
     ASSERT_EQ(glyph.holes, 2) << c.what;
     for (char d : c.fits) EXPECT_TRUE(digit_fits(d, glyph)) << c.what << " fits " << d;
