@@ -68,6 +68,8 @@ constexpr double LEFT_SIDE = 0.25;
 constexpr double BAR_ROW_SHARE = 0.6;
 // The rows just under a bar, as a share of the glyph's height, where it runs on down.
 constexpr double UNDER_BAR_ROWS = 0.15;
+// A stroke runs down from a bar's right end for this many rows at least.
+constexpr int RUNNING_DOWN_ROWS = 2;
 // A break of a pixel or two (in the mask) through a stroke is a flaw of the mask, not the open
 // side of a digit: a 5's bowl stays open far wider. A closing this wide mends it.
 constexpr int BREAK_CLOSING = 3;
@@ -507,21 +509,30 @@ bool open_left_below_middle(const GlyphShape& glyph) {
 
 bool bar_runs_down_from_its_right(const GlyphShape& glyph) {
   const cv::Mat& pixels = glyph.pixels;
-  // The first row under the bar: the first one inked across less of the width than a bar is.
-  int below_bar = 0;
-  while (below_bar < pixels.rows / 2 &&
-         cv::countNonZero(pixels.row(below_bar)) >= BAR_ROW_SHARE * pixels.cols) {
-    ++below_bar;
-  }
-  if (below_bar == 0 || below_bar >= pixels.rows / 2) return false;
-  // Some row just under it inked on the right side only; a drop of ink under the bar's left end
-  // (its rounded corner) may fill the first.
+  const auto bar_row = [&](int y) {
+    return cv::countNonZero(pixels.row(y)) >= BAR_ROW_SHARE * pixels.cols;
+  };
+  // The bar's first row, under a ragged edge of one row (specks of the outline over it; a
+  // stroke rising out of the bar stands taller); then the first row under the bar, the first
+  // one inked across less of the width than a bar is.
+  const int bar = bar_row(0) ? 0 : 1;
+  if (pixels.rows < 2 || !bar_row(bar)) return false;
+  int below_bar = bar;
+  while (below_bar < pixels.rows / 2 && bar_row(below_bar)) ++below_bar;
+  if (below_bar >= pixels.rows / 2) return false;
+  // Rows just under it inked on the right side only, two in a row: a stroke running down, not
+  // a drop of ink under the bar (a serif 5's); a drop under the bar's left end (its rounded
+  // corner) may fill the first row. An empty row parts what lies below from the bar: a bowl's
+  // top there (a 5's, its stem lost) does not run down from the bar.
   const int left_side = static_cast<int>(RIGHT_SIDE * pixels.cols);  // as wide as the right
   const int last =
       below_bar + std::max(2, static_cast<int>(std::lround(UNDER_BAR_ROWS * pixels.rows)));
+  int right_only = 0;
   for (int y = below_bar; y < std::min(last, pixels.rows / 2); ++y) {
     const cv::Mat row = pixels.row(y);
-    if (cv::countNonZero(row) > 0 && cv::countNonZero(row.colRange(0, left_side)) == 0) return true;
+    if (cv::countNonZero(row) == 0) return false;
+    right_only = cv::countNonZero(row.colRange(0, left_side)) == 0 ? right_only + 1 : 0;
+    if (right_only == RUNNING_DOWN_ROWS) return true;
   }
   return false;
 }

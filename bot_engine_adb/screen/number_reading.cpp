@@ -338,6 +338,40 @@ bool halves_read_alone(const std::vector<GlyphShape>& halves, const std::string&
   return true;
 }
 
+// The shape of touching digits `from`, put back together from the glyphs cut from it.
+GlyphShape put_together(std::span<const GlyphShape> pieces, const cv::Rect& from) {
+  GlyphShape whole;
+  whole.box = from;
+  whole.pixels = cv::Mat::zeros(from.size(), CV_8UC1);
+  for (const GlyphShape& piece : pieces) {
+    piece.pixels.copyTo(whole.pixels(piece.box - from.tl()));
+  }
+  return whole;
+}
+
+// Whether every shape of touching digits alone reads as the digits the classifier names the
+// glyphs cut from it, or each of those glyphs alone as its own: the count the cut guessed,
+// borne out where the crop's reading lost a digit of the pair ("44" read as 4).
+bool cuts_read_alone(const std::vector<GlyphShape>& glyphs, const std::string& network,
+                     OcrReader& ocr) {
+  std::size_t begin = 0;
+  while (begin < glyphs.size()) {
+    const cv::Rect from = glyphs[begin].cut_from;
+    std::size_t end = begin + 1;
+    while (end < glyphs.size() && !from.empty() && glyphs[end].cut_from == from) ++end;
+    if (!from.empty()) {
+      const std::span<const GlyphShape> pieces(glyphs.data() + begin, end - begin);
+      const std::string names = network.substr(begin, end - begin);
+      if (!reads_alone_as(put_together(pieces, from), names, ocr) &&
+          !halves_read_alone({pieces.begin(), pieces.end()}, names, ocr)) {
+        return false;
+      }
+    }
+    begin = end;
+  }
+  return true;
+}
+
 // `glyphs` with each one of `maybe_two` cut in two, where that glyph alone reads as the two
 // digits the classifier names its halves, or else each half alone as its digit; nothing when
 // one does not.
@@ -478,11 +512,14 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     return digits_value(digits);
   };
   if (halves.empty()) {
-    // Where the glyphs were cut from digits touching, at a count guessed from widths, only the
-    // crop's own reading can confirm that count; every other reading reads the cut glyphs.
+    // Where the glyphs were cut from digits touching, at a count guessed from widths, the row
+    // of glyphs reads the cut glyphs and cannot confirm that count: the crop's own reading
+    // must, or else each shape of touching digits read alone.
     const bool cut = std::any_of(glyphs.begin(), glyphs.end(),
                                  [](const GlyphShape& glyph) { return !glyph.cut_from.empty(); });
-    if (cut && !crop_counts_cut(first, network, glyphs)) return std::nullopt;
+    if (cut && !crop_counts_cut(first, network, glyphs) && !cuts_read_alone(glyphs, network, ocr)) {
+      return std::nullopt;
+    }
   }
   if (take(first)) return value();
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

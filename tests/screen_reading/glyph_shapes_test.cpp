@@ -421,13 +421,20 @@ TEST(DigitGlyphs, AHeavySixsHookOrNinesTailClosedOntoItsBowlStillFitsButAnEights
 
 TEST(DigitGlyphs, AThreeWithAFlatTopIsToldFromAFiveThatLostTheHairlineUnderItsBar) {
   // Bar over a bowl open on the left, joined at the bar's right end by a diagonal (a flat-topped
-  // 3), by a stem at its left end (a 5), or not at all (a 5 whose hairline the mask lost).
-  const auto drawn = [](int join) {
-    cv::Mat pixels = cv::Mat::zeros(40, 26, CV_8UC1);
-    pixels(cv::Rect(0, 0, 26, 6)).setTo(255);
-    cv::ellipse(pixels, {12, 29}, {11, 9}, 0, -120, 140, cv::Scalar(255), 5);
-    if (join > 0) cv::line(pixels, {23, 4}, {6, 19}, cv::Scalar(255), 4);
-    if (join < 0) pixels(cv::Rect(0, 0, 5, 21)).setTo(255);
+  // 3), by a stem at its left end (a 5), or not at all (a 5 whose hairline the mask lost, with or
+  // without a serif's drop of ink under its bar); each also under a ragged edge, specks of the
+  // outline left on top of the bar.
+  const auto drawn = [](int join, bool ragged) {
+    cv::Mat pixels = cv::Mat::zeros(41, 26, CV_8UC1);
+    cv::Mat below = pixels(cv::Rect(0, 1, 26, 40));
+    below(cv::Rect(0, 0, 26, 6)).setTo(255);
+    cv::ellipse(below, {12, 29}, {11, 9}, 0, -120, 140, cv::Scalar(255), 5);
+    if (join == 1) cv::line(below, {23, 4}, {6, 19}, cv::Scalar(255), 4);
+    if (join < 0) below(cv::Rect(0, 0, 5, 21)).setTo(255);
+    if (join == 2) below(cv::Rect(17, 6, 7, 1)).setTo(255);  // a drop of ink under the bar
+    if (!ragged) return cv::Mat(below.clone());
+    pixels(cv::Rect(3, 0, 2, 1)).setTo(255);
+    pixels(cv::Rect(10, 0, 6, 1)).setTo(255);
     return pixels;
   };
   struct Case {
@@ -435,14 +442,18 @@ TEST(DigitGlyphs, AThreeWithAFlatTopIsToldFromAFiveThatLostTheHairlineUnderItsBa
     int join;
     bool three;
   };
-  for (const Case c : {Case{"flat-topped 3", 1, true}, Case{"5", -1, false},
-                       Case{"5 without its hairline", 0, false}}) {
-    const cv::Mat pixels = drawn(c.join);
-    GlyphShape glyph;
-    glyph.pixels = pixels;
-    glyph.box = {0, 0, pixels.cols, pixels.rows};
-    EXPECT_TRUE(open_below_top_right(glyph)) << c.what;
-    EXPECT_EQ(bar_runs_down_from_its_right(glyph), c.three) << c.what;
+  for (const bool ragged : {false, true}) {
+    for (const Case c : {Case{"flat-topped 3", 1, true}, Case{"5", -1, false},
+                         Case{"5 without its hairline", 0, false},
+                         Case{"5 without its hairline, a drop under its bar", 2, false}}) {
+      const cv::Mat pixels = drawn(c.join, ragged);
+      GlyphShape glyph;
+      glyph.pixels = pixels;
+      glyph.box = {0, 0, pixels.cols, pixels.rows};
+      EXPECT_TRUE(open_below_top_right(glyph)) << c.what << (ragged ? ", ragged" : "");
+      EXPECT_EQ(bar_runs_down_from_its_right(glyph), c.three)
+          << c.what << (ragged ? ", ragged" : "");
+    }
   }
 }
 

@@ -137,6 +137,20 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // A 5 touching a 4, which the crop takes for a 9 and the row of cut glyphs for a 5.
       {"opentype/dosis/Dosis-Bold.otf", 2024, 16},
       {"opentype/dosis/Dosis-Bold.otf", 2024, 112},
+      // A flat-topped 3 under a ragged edge, specks of its outline over its bar, which the
+      // classifier takes for a 5 (once read as "34" 54, "993" 995); a serif 5 with a drop of
+      // ink under its bar, no stroke running down from its right end.
+      {"truetype/komatuna/komatuna-p.ttf", 11, 35},
+      {"truetype/komatuna/komatuna-p.ttf", 11, 101},
+      {"truetype/komatuna/komatuna-p.ttf", 2024, 82},
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 2024, 6},
+      {"opentype/urw-base35/NimbusRoman-Bold.otf", 2024, 17},
+      // Touching digits cut apart ("44", "77", the "11" of "11220712") where the crop's
+      // reading lost one of them: the shape alone reads as both.
+      {"opentype/dosis/Dosis-Bold.otf", 2024, 266},
+      {"opentype/dosis/Dosis-Bold.otf", 11, 11},
+      {"opentype/dosis/Dosis-Bold.otf", 7, 22},
+      {"opentype/urw-base35/NimbusSansNarrow-Bold.otf", 2024, 281},
       // A heavy face's 6 whose hook closed onto its bowl, a 9 whose tail did: a second hole.
       {"opentype/national-park/NationalPark-Heavy.otf", 2024, 149},
       {"opentype/national-park/NationalPark-Heavy.otf", 2024, 275},
