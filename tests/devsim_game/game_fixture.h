@@ -3,6 +3,7 @@
 // with the exported pictures and taps their centres. The player searches with the bot's own
 // template search (exact TM_CCOEFF_NORMED scores, checked against OpenCV in its own tests): it
 // scores what the bot will score, many times faster than cv::matchTemplate on whole frames.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,10 +23,27 @@
 
 namespace devsim::game::testing {
 
+// The scratch folders a test program made, removed when it ends: each program (one per test
+// under ctest) makes its own, and they would pile up in the temporary folder.
+struct ScratchDirs {
+  std::vector<std::filesystem::path> made;
+  ScratchDirs() = default;
+  ScratchDirs(const ScratchDirs&) = delete;
+  ScratchDirs& operator=(const ScratchDirs&) = delete;
+  ~ScratchDirs() {
+    std::error_code ignored;
+    for (const auto& dir : made) std::filesystem::remove_all(dir, ignored);
+  }
+};
+
 inline std::filesystem::path scratch_dir(const std::string& name) {
+  static ScratchDirs dirs;
   auto dir = std::filesystem::temp_directory_path() /
              ("ravelin-game-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
+  if (std::find(dirs.made.begin(), dirs.made.end(), dir) == dirs.made.end()) {
+    dirs.made.push_back(dir);
+  }
   return dir;
 }
 
