@@ -373,13 +373,19 @@ TEST(DigitGlyphs, ACounterBrokenByAHairlineIsToldFromADigitsOpenSide) {
   }
 }
 
+// An 8 of two rings, the upper counter a little smaller than the lower.
+cv::Mat drawn_eight() {
+  cv::Mat eight = cv::Mat::zeros(50, 32, CV_8UC1);
+  cv::ellipse(eight, {16, 13}, {11, 10}, 0, 0, 360, cv::Scalar(255), 6);
+  cv::ellipse(eight, {16, 36}, {13, 11}, 0, 0, 360, cv::Scalar(255), 6);
+  return eight;
+}
+
 TEST(DigitGlyphs, ASlashedZerosTwoCountersLieSideBySideAndAnEightsOneAboveTheOther) {
   cv::Mat zero = cv::Mat::zeros(50, 32, CV_8UC1);
   cv::ellipse(zero, {16, 25}, {13, 22}, 0, 0, 360, cv::Scalar(255), 6);
   cv::line(zero, {24, 8}, {8, 42}, cv::Scalar(255), 5);
-  cv::Mat eight = cv::Mat::zeros(50, 32, CV_8UC1);
-  cv::ellipse(eight, {16, 13}, {11, 10}, 0, 0, 360, cv::Scalar(255), 6);
-  cv::ellipse(eight, {16, 36}, {13, 11}, 0, 0, 360, cv::Scalar(255), 6);
+  const cv::Mat eight = drawn_eight();
   struct Case {
     const char* what;
     const cv::Mat* pixels;
@@ -402,9 +408,7 @@ TEST(DigitGlyphs, AHeavySixsHookOrNinesTailClosedOntoItsBowlStillFitsButAnEights
   cv::ellipse(six, {16, 12}, {9, 8}, 0, 0, 360, cv::Scalar(255), 6);
   cv::Mat nine;
   cv::flip(six, nine, 0);
-  cv::Mat eight = cv::Mat::zeros(50, 32, CV_8UC1);
-  cv::ellipse(eight, {16, 13}, {11, 10}, 0, 0, 360, cv::Scalar(255), 6);
-  cv::ellipse(eight, {16, 36}, {13, 11}, 0, 0, 360, cv::Scalar(255), 6);
+  const cv::Mat eight = drawn_eight();
   struct Case {
     const char* what;
     const cv::Mat* pixels;
