@@ -338,12 +338,14 @@ bool halves_read_alone(const std::vector<GlyphShape>& halves, const std::string&
   return true;
 }
 
-// The shape of touching digits `from`, put back together from the glyphs cut from it.
+// The shape of touching digits `from`, put back together from the glyphs cut from it (each
+// lying within it).
 GlyphShape put_together(std::span<const GlyphShape> pieces, const cv::Rect& from) {
   GlyphShape whole;
   whole.box = from;
   whole.pixels = cv::Mat::zeros(from.size(), CV_8UC1);
   for (const GlyphShape& piece : pieces) {
+    if ((piece.box & from) != piece.box || piece.pixels.size() != piece.box.size()) continue;
     piece.pixels.copyTo(whole.pixels(piece.box - from.tl()));
   }
   return whole;
