@@ -397,22 +397,23 @@ std::optional<std::vector<GlyphShape>> pairs_cut(const std::vector<GlyphShape>& 
   return halved;
 }
 
-// Whether `laid`, `reading` with one digit dropped, may have dropped a 1 beside a glyph wide
-// enough to have a thin 1 joined to it (a heavy face's "18" in one shape): that 1 was no digit
-// the OCR invented.
-bool one_dropped_beside_wide(const std::string& reading, const std::string& laid,
-                             const std::vector<GlyphShape>& glyphs) {
-  if (laid.size() != glyphs.size()) return false;
+// Where `laid`, `reading` with one digit dropped, may have dropped a 1 beside a glyph wide
+// enough to have a thin 1 joined to it (a heavy face's "18" in one shape): that glyph, and the
+// 1 was no digit the OCR invented.
+std::optional<std::size_t> one_dropped_beside_wide(const std::string& reading,
+                                                   const std::string& laid,
+                                                   const std::vector<GlyphShape>& glyphs) {
+  if (laid.size() != glyphs.size()) return std::nullopt;
   for (std::size_t dropped = 0; dropped < reading.size(); ++dropped) {
     if (reading[dropped] != '1' ||
         reading.substr(0, dropped) + reading.substr(dropped + 1) != laid) {
       continue;
     }
     // The glyphs on either side of the dropped place.
-    if (dropped > 0 && wide_enough_for_a_joined_one(glyphs, dropped - 1)) return true;
-    if (dropped < glyphs.size() && wide_enough_for_a_joined_one(glyphs, dropped)) return true;
+    if (dropped > 0 && wide_enough_for_a_joined_one(glyphs, dropped - 1)) return dropped - 1;
+    if (dropped < glyphs.size() && wide_enough_for_a_joined_one(glyphs, dropped)) return dropped;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -446,6 +447,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   // glyph is there: then no digit can be told apart as the invented one.
   std::vector<bool> maybe_two(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) maybe_two[i] = wide_enough_for_two(glyphs, i);
+  std::vector<bool> one_joined(glyphs.size());  // a reading saw a 1 joined to the glyph
   const auto wide = std::find(maybe_two.begin(), maybe_two.end(), true);
   const bool maybe_joined = wide != maybe_two.end();
   // Where the crop itself (or else the row of glyphs alone) reads one digit more than the
@@ -485,8 +487,11 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     take_pair(reading);
     std::string laid =
         reading.size() > glyphs.size() && maybe_joined ? std::string() : aligned(reading, network);
-    if (reading.size() == glyphs.size() + 1 && one_dropped_beside_wide(reading, laid, glyphs)) {
-      laid.clear();
+    if (reading.size() == glyphs.size() + 1) {
+      if (const auto wide_one = one_dropped_beside_wide(reading, laid, glyphs)) {
+        laid.clear();
+        one_joined[*wide_one] = true;
+      }
     }
     if (laid.size() == glyphs.size()) {
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -643,6 +648,14 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       standing[i] = '1';
     }
     if (standing[i] == UNSETTLED) return std::nullopt;
+    // A glyph that may be two digits, or that a reading saw a 1 joined to, stands as one only
+    // where its halves alone do not read as the digits the classifier names them: the OCR
+    // takes a 7 whose foot touches a 1 for a 7, in the figure and alone.
+    if (maybe_two[i] || one_joined[i]) {
+      std::string names;
+      const auto cut = halves_named(glyphs[i], names);
+      if (cut && halves_read_alone(*cut, names, ocr)) return std::nullopt;
+    }
   }
   return value();
 }

@@ -151,6 +151,10 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/dosis/Dosis-Bold.otf", 11, 11},
       {"opentype/dosis/Dosis-Bold.otf", 7, 22},
       {"opentype/urw-base35/NimbusSansNarrow-Bold.otf", 2024, 281},
+      // A 7 whose foot touches the 1 after it, in a glyph wide enough to be two, read as 7 by
+      // every reading but each half alone as its own digit ("871" once read as 87).
+      {"opentype/dosis/Dosis-SemiBold.otf", 11, 143},
+      {"opentype/dosis/Dosis-SemiBold.otf", 7, 93, false},
       // A heavy face's 6 whose hook closed onto its bowl, a 9 whose tail did: a second hole.
       {"opentype/national-park/NationalPark-Heavy.otf", 2024, 149},
       {"opentype/national-park/NationalPark-Heavy.otf", 2024, 275},
