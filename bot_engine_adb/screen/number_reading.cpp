@@ -330,7 +330,7 @@ bool reads_alone_as(const GlyphShape& glyph, const std::string& digits, OcrReade
 // Whether each of `halves` alone reads as the digit of `names` in its place. The OCR takes some
 // pairs alone for one digit (a 7 whose foot touches a 1 reads as 7), where each half by itself
 // is plain.
-bool halves_read_alone(const std::vector<GlyphShape>& halves, const std::string& names,
+bool halves_read_alone(std::span<const GlyphShape> halves, const std::string& names,
                        OcrReader& ocr) {
   for (std::size_t i = 0; i < halves.size(); ++i) {
     if (!reads_alone_as(halves[i], std::string(1, names[i]), ocr)) return false;
@@ -365,7 +365,7 @@ bool cuts_read_alone(const std::vector<GlyphShape>& glyphs, const std::string& n
       const std::span<const GlyphShape> pieces(glyphs.data() + begin, end - begin);
       const std::string names = network.substr(begin, end - begin);
       if (!reads_alone_as(put_together(pieces, from), names, ocr) &&
-          !halves_read_alone({pieces.begin(), pieces.end()}, names, ocr)) {
+          !halves_read_alone(pieces, names, ocr)) {
         return false;
       }
     }
