@@ -196,9 +196,9 @@ std::vector<GlyphShape> one_figure(std::vector<GlyphShape> glyphs) {
   // No digit starts below the middle of the line: such a shape is the pale edge of something
   // of the ground under the figure, wherever it stands.
   if (glyphs.size() >= 3) {
-    const auto [top, foot] = line_of(glyphs);
+    const GlyphLine line = line_of(glyphs);
     std::erase_if(glyphs, [&](const GlyphShape& glyph) {
-      return glyph.box.y > top + UNDER_LINE_TOP * (foot - top);
+      return glyph.box.y > line.top + UNDER_LINE_TOP * (line.foot - line.top);
     });
   }
   // The digits of a figure share their top and their foot; a shape after them that does not
