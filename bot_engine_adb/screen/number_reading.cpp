@@ -635,6 +635,16 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         open_below_top_right(glyphs[i]) && !bar_runs_down_from_its_right(glyphs[i])) {
       standing[i] = '5';
     }
+    // The OCR sees a counter in some readings and a 3 in others (a small 5 read as 9, then 3):
+    // the shape outvotes both where it rules out each, as the two checks above do.
+    const auto counter_or_three = [&](char digit) { return one_counter(digit) || digit == '3'; };
+    const bool counters_or_threes =
+        !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), counter_or_three);
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && counters_or_threes &&
+        network[i] == '5' && open_below_top_right(glyphs[i]) && open_left_below_middle(glyphs[i]) &&
+        !bar_runs_down_from_its_right(glyphs[i]) && !broken_open) {
+      standing[i] = '5';
+    }
     // The OCR sees a 1 in every reading, the figure's and the glyph's own, where the classifier
     // names another digit (a heavy face's flagged 1 taken for a 4), and the glyph is as narrow
     // beside the line's other digits as only a 1 is: the shape and the OCR outvote it. Alone

@@ -159,6 +159,12 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/national-park/NationalPark-Heavy.otf", 2024, 149},
       {"opentype/national-park/NationalPark-Heavy.otf", 2024, 275},
       {"opentype/national-park/NationalPark-Heavy.otf", 11, 173},
+      // A small 5 that the OCR takes for a 9 in some readings and for a 3 in others: no hole,
+      // open below its bar's right end and on the left below its middle, no stroke running down.
+      {"opentype/urw-base35/C059-Bold.otf", 2024, 81},
+      {"opentype/urw-base35/C059-Bold.otf", 11, 97},
+      {"truetype/noto/NotoSerif-Bold.ttf", 2024, 249},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 296},
       // Two colours of the ground that blend to a grey line along their edge, which runs into a
       // white noise dot beside a lone "5": no stroke of a 7 after it.
       {"truetype/croscore/Arimo-Bold.ttf", 2024, 229},
@@ -177,7 +183,6 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // A 4 whose diagonal only the grey mask has: the white keeps its stem, a 1, and the grey
       // alone is in doubt; or the grey has the diagonal broken off the stem, and the white none
       // of it.
-      {"truetype/noto/NotoSerif-Bold.ttf", 2024, 249, false},
       {"truetype/noto/NotoSerif-Bold.ttf", 2024, 89, false},
       {"truetype/noto/NotoSerif-Bold.ttf", 11, 61, false},
       {"truetype/noto/NotoSerif-Bold.ttf", 11, 253, false},
