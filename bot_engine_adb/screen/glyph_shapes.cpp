@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
@@ -70,6 +71,12 @@ constexpr double BAR_ROW_SHARE = 0.6;
 constexpr double UNDER_BAR_ROWS = 0.15;
 // A stroke runs down from a bar's right end for this many rows at least.
 constexpr int RUNNING_DOWN_ROWS = 2;
+// How far the ink of a glyph's top quarter lies right of its foot quarter's, against its height,
+// beyond which the glyph is a 7's stroke: an upright 1 leans back by its flag (at most 0.06 in
+// the faces seen), a 7 with its bar 0.03 to 0.4, the stroke alone of a 7 whose bar the mask
+// lost 0.3.
+constexpr double SEVEN_LEAN = 0.2;
+constexpr int LEAN_ROWS = 4;  // the top and the foot are each this share (1/4) of the rows
 // A break of a pixel or two (in the mask) through a stroke is a flaw of the mask, not the open
 // side of a digit: a 5's bowl stays open far wider. A closing this wide mends it.
 constexpr int BREAK_CLOSING = 3;
@@ -535,6 +542,20 @@ bool bar_runs_down_from_its_right(const GlyphShape& glyph) {
     if (right_only == RUNNING_DOWN_ROWS) return true;
   }
   return false;
+}
+
+bool leans_as_a_seven(const GlyphShape& glyph) {
+  const cv::Mat& pixels = glyph.pixels;
+  const int rows = std::max(1, pixels.rows / LEAN_ROWS);
+  if (pixels.rows < 2 * rows) return false;
+  const auto ink_middle = [&](int from, int to) -> std::optional<double> {
+    const cv::Moments moments = cv::moments(pixels.rowRange(from, to), true);
+    if (moments.m00 == 0) return std::nullopt;
+    return moments.m10 / moments.m00;
+  };
+  const auto top = ink_middle(0, rows);
+  const auto foot = ink_middle(pixels.rows - rows, pixels.rows);
+  return top && foot && *top - *foot >= SEVEN_LEAN * pixels.rows;
 }
 
 GlyphShape breaks_closed(const GlyphShape& glyph) {

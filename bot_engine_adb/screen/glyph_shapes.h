@@ -58,6 +58,10 @@ bool open_left_below_middle(const GlyphShape& glyph);
 // hairline under it, not at all.
 bool bar_runs_down_from_its_right(const GlyphShape& glyph);
 
+// Whether the glyph's top lies far right of its foot, as only a 7's stroke does: a 7 whose thin
+// bar the mask lost looks like a 1 to the OCR, but no upright 1 leans so.
+bool leans_as_a_seven(const GlyphShape& glyph);
+
 // Whether the glyph, without holes, has one once breaks a pixel or two wide through its strokes
 // are closed: a counter that the mask broke open (blur, or a valley carved through a stroke).
 bool counter_broken_open(const GlyphShape& glyph);

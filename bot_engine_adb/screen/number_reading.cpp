@@ -657,6 +657,13 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         narrow_as_a_one(glyphs, i)) {
       standing[i] = '1';
     }
+    // The OCR sees a 1 in every reading where the classifier names a 7 whose stroke leans as no
+    // 1 does: the mask lost the 7's thin bar.
+    const bool ones_seen = !seen[i].empty() && seen[i].find_first_not_of('1') == std::string::npos;
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && ones_seen && network[i] == '7' &&
+        as_it_stands && leans_as_a_seven(glyphs[i])) {
+      standing[i] = '7';
+    }
     if (standing[i] == UNSETTLED) return std::nullopt;
     // A glyph that may be two digits, or that a reading saw a 1 joined to, stands as one only
     // where its halves alone do not read as the digits the classifier names them: the OCR

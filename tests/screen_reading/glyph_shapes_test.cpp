@@ -461,6 +461,33 @@ TEST(DigitGlyphs, AThreeWithAFlatTopIsToldFromAFiveThatLostTheHairlineUnderItsBa
   }
 }
 
+TEST(DigitGlyphs, OnlyASevensStrokeLeansFarFromItsTopToItsFoot) {
+  // No 1 of the corpus's faces leans so, flag and all.
+  for (const auto& face : testing::loot_faces()) {
+    if (face.held_out) continue;
+    TextPainter painter(face.file);
+    const auto glyphs = digit_glyphs(figure_of(painter, "1"));
+    ASSERT_EQ(glyphs.size(), 1U) << face.name;
+    EXPECT_FALSE(leans_as_a_seven(glyphs[0])) << face.name;
+  }
+  // Drawn: a 7's stroke without its bar; an upright 1 with a long flag; a stroke leaning back.
+  struct Case {
+    const char* what;
+    cv::Point top;
+    cv::Point foot;
+    bool flag;
+    bool seven;
+  };
+  for (const Case c : {Case{"7 without its bar", {20, 0}, {6, 39}, false, true},
+                       Case{"1 with a flag", {16, 0}, {16, 39}, true, false},
+                       Case{"stroke leaning back", {6, 0}, {20, 39}, false, false}}) {
+    cv::Mat pixels = cv::Mat::zeros(40, 24, CV_8UC1);
+    cv::line(pixels, c.top, c.foot, cv::Scalar(255), 5);
+    if (c.flag) cv::line(pixels, {16, 1}, {6, 10}, cv::Scalar(255), 4);
+    EXPECT_EQ(leans_as_a_seven(glyph_of(pixels)), c.seven) << c.what;
+  }
+}
+
 TEST(DigitGlyphs, ThinningOpensAHeavyDigitsSmallCountersAndLeavesTheGlyphAsItIs) {
   // Strokes so heavy that the counter is a slit two pixels wide.
   cv::Mat pixels = cv::Mat::zeros(40, 28, CV_8UC1);

@@ -165,6 +165,9 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/urw-base35/C059-Bold.otf", 11, 97},
       {"truetype/noto/NotoSerif-Bold.ttf", 2024, 249},
       {"opentype/jura/Jura-SemiBold.otf", 2024, 296},
+      // A 7 whose thin bar the mask lost, a stroke that the OCR takes for a 1 but that leans
+      // as no 1 does.
+      {"truetype/reggae/ReggaeOne-Regular.ttf", 11, 47},
       // Two colours of the ground that blend to a grey line along their edge, which runs into a
       // white noise dot beside a lone "5": no stroke of a 7 after it.
       {"truetype/croscore/Arimo-Bold.ttf", 2024, 229},
