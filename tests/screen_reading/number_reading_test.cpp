@@ -227,8 +227,11 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
       // A 5 seen as 3 in every read: its right side is open between bar and bowl, as no 3's
       // is, and the classifier says 5.
       {"5", {"3", "3", "3", "3", "3"}, 5, 5},
-      // Seen as 3 and as 9: the OCR itself is in doubt, so nothing outvotes it.
-      {"5", {"3", "3", "9", "3", "3", "3", "3", "9", "3", "3"}, 0, 10},
+      // Seen as 3 and as 9: its shape rules out both, as it does each alone.
+      {"5", {"3", "3", "9", "3", "3"}, 5, 5},
+      // Seen as 3 and as 8: the OCR is in doubt, and an 8 is more than a mask loses of a 5's
+      // counters, so nothing outvotes it.
+      {"5", {"3", "3", "8", "3", "3", "3", "3", "8", "3", "3"}, 0, 10},
   };
   std::uint32_t seed = 70;
   for (const auto& c : cases) {
