@@ -962,8 +962,13 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   // face's 5) comes in pieces each lower than the rule, joined again as one glyph.
   const int min_height =
       static_cast<int>(LOOT_MIN_HEIGHT_SHARE * static_cast<double>(masks.white.rows));
-  MaskFigure white_figure = mask_figure(masks.white, min_height);
-  MaskFigure grey_figure = mask_figure(masks.with_grey, min_height);
+  // A pale shape of the ground without the figures' dark outline (a light block beside the
+  // figure, which a mask takes for a 0, or taller than the digits, for the line's measure) is
+  // no part of the figure.
+  const cv::Mat white_ink = outlined_only(masks.white, masks.dark);
+  const cv::Mat grey_ink = outlined_only(masks.with_grey, masks.dark);
+  MaskFigure white_figure = mask_figure(white_ink, min_height);
+  MaskFigure grey_figure = mask_figure(grey_ink, min_height);
   const std::vector<GlyphShape>& white = white_figure.glyphs;
   const std::vector<GlyphShape>& grey = grey_figure.glyphs;
   // A part broken off a digit that the grey has: the white, which lost it whole, has even

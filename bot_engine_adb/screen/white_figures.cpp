@@ -17,6 +17,15 @@ const cv::Scalar WHITE_HIGH(180, 60, 255);
 // white ink is kept, grey alone (a pale stone, a dusky sky) is not.
 const cv::Scalar GREY_LOW(0, 0, 125);
 const cv::Scalar GREY_HIGH(180, 90, 255);
+// Darker than any ground a figure stands on in daylight: its outline.
+constexpr double DARK_VALUE = 90;
+// The ring looked at for an outline, in mask pixels (about two at the screen's own size), and
+// the share of it that must be dark: a digit's is 0.5 and more, a pale block's on grass none.
+constexpr int OUTLINE_RING = 6;
+constexpr double OUTLINED_SHARE = 0.2;
+// Shapes lower than this share of the mask's height are not looked at: specks the cleaning drops,
+// separators.
+constexpr double OUTLINED_HEIGHT = 0.25;
 // Brightness curvature (second derivative, 3x3 Sobel on the smoothed value channel) above which
 // a grey pixel lies in a valley.
 constexpr float VALLEY_CURVATURE = 12.0F;
@@ -81,7 +90,37 @@ WhiteMasks white_masks(const cv::Mat& crop) {
       k[x] = joins_white[static_cast<std::size_t>(l[x])] ? 255 : 0;
     }
   }
-  return {white, kept};
+  cv::Mat dark;
+  cv::inRange(value, 0, DARK_VALUE, dark);
+  return {white, kept, dark};
+}
+
+cv::Mat outlined_only(const cv::Mat& mask, const cv::Mat& dark) {
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  const cv::Mat ring_shape =
+      cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * OUTLINE_RING + 1, 2 * OUTLINE_RING + 1});
+  const cv::Rect whole(0, 0, mask.cols, mask.rows);
+  cv::Mat kept = mask.clone();
+  for (int k = 1; k < count; ++k) {
+    const cv::Rect box(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
+                       stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    if (box.height < OUTLINED_HEIGHT * mask.rows) continue;
+    const cv::Rect around = cv::Rect(box.x - OUTLINE_RING, box.y - OUTLINE_RING,
+                                     box.width + 2 * OUTLINE_RING, box.height + 2 * OUTLINE_RING) &
+                            whole;
+    const cv::Mat own = labels(around) == k;
+    cv::Mat ring;
+    cv::dilate(own, ring, ring_shape);
+    ring &= ~mask(around);
+    const int ring_pixels = cv::countNonZero(ring);
+    if (ring_pixels > 0 && cv::countNonZero(ring & dark(around)) < OUTLINED_SHARE * ring_pixels) {
+      kept(around).setTo(0, own);
+    }
+  }
+  return kept;
 }
 
 cv::Mat clean_mask(const cv::Mat& mask, double min_area, double min_height_share) {

@@ -8,6 +8,7 @@
 
 #include "bot_engine_adb/screen/digit_classifier.h"
 #include "bot_engine_adb/screen/number_reading.h"
+#include "bot_engine_adb/screen/white_figures.h"
 #include "tests/support/loot_faces.h"
 #include "tests/support/text_render.h"
 
@@ -485,6 +486,35 @@ TEST(DigitGlyphs, OnlyASevensStrokeLeansFarFromItsTopToItsFoot) {
     cv::line(pixels, c.top, c.foot, cv::Scalar(255), 5);
     if (c.flag) cv::line(pixels, {16, 1}, {6, 10}, cv::Scalar(255), 4);
     EXPECT_EQ(leans_as_a_seven(glyph_of(pixels)), c.seven) << c.what;
+  }
+}
+
+TEST(DigitGlyphs, APaleBlockOfTheGroundWithoutAnOutlineIsNoGlyphWhileEveryDigitStays) {
+  // On a dark blotchy ground and on bright grass, in every face, the figure's outlined digits
+  // stay; a near-white block drawn after the figure on the grass, a glyph of the mask as it
+  // stands, has the grass around it.
+  const cv::Mat grounds[] = {testing::textured_ground({1600, 900}, 9, 0),
+                             cv::Mat(900, 1600, CV_8UC3, cv::Scalar(60, 140, 70))};
+  for (const auto& face : testing::loot_faces()) {
+    if (face.held_out) continue;
+    TextPainter painter(face.file);
+    for (const cv::Mat& ground : grounds) {
+      cv::Mat frame = ground.clone();
+      const cv::Rect box = ratio_rect(default_loot_regions().at("gold"), frame.size());
+      testing::draw_loot_figure(painter, frame, box, "90,678");
+      const bool block = &ground == &grounds[1];
+      if (block) {
+        cv::rectangle(frame, {box.x + box.width * 3 / 4, box.y + box.height / 5},
+                      {box.x + box.width * 3 / 4 + box.height / 2, box.y + box.height * 4 / 5},
+                      cv::Scalar(235, 235, 240), cv::FILLED);
+      }
+      const WhiteMasks masks = white_masks(frame(box));
+      ASSERT_EQ(digit_glyphs(clean_mask(masks.white)).size(), block ? 6U : 5U) << face.name;
+      for (const cv::Mat* mask : {&masks.white, &masks.with_grey}) {
+        const auto glyphs = digit_glyphs(clean_mask(outlined_only(*mask, masks.dark)));
+        EXPECT_EQ(glyphs.size(), 5U) << face.name << (block ? ", block" : "");
+      }
+    }
   }
 }
 

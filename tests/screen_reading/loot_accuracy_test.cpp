@@ -168,6 +168,9 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // A 7 whose thin bar the mask lost, a stroke that the OCR takes for a 1 but that leans
       // as no 1 does.
       {"truetype/reggae/ReggaeOne-Regular.ttf", 11, 47},
+      // A pale block of the ground just after a lone "1", without the outline the figure's
+      // digits have, once taken for a 0 (read as 10).
+      {"opentype/dosis/Dosis-SemiBold.otf", 25, 116},
       // Two colours of the ground that blend to a grey line along their edge, which runs into a
       // white noise dot beside a lone "5": no stroke of a 7 after it.
       {"truetype/croscore/Arimo-Bold.ttf", 2024, 229},
