@@ -629,8 +629,10 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // The OCR keeps seeing a 3 where a 5 lost the hairline under its bar: the open side below
     // the bar and the classifier outvote it, unless the bar runs down from its right end, as a
     // flat-topped 3's does, open there as well.
-    const bool threes_only =
-        !seen[i].empty() && seen[i].find_first_not_of('3') == std::string::npos;
+    const auto only_seen = [&](char digit) {
+      return !seen[i].empty() && seen[i].find_first_not_of(digit) == std::string::npos;
+    };
+    const bool threes_only = only_seen('3');
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && threes_only && network[i] == '5' &&
         open_below_top_right(glyphs[i]) && !bar_runs_down_from_its_right(glyphs[i])) {
       standing[i] = '5';
@@ -651,16 +653,14 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // it must read as a 1 too: a 7 whose bar the mask lost is a stroke the figure's readings
     // take for a 1, but alone it reads as nothing.
     const bool read_alone_as_digit = seen[i].size() > in_figure.size();
-    const bool ones_only = read_alone_as_digit && seen[i].size() >= 2 &&
-                           seen[i].find_first_not_of('1') == std::string::npos;
+    const bool ones_only = read_alone_as_digit && seen[i].size() >= 2 && only_seen('1');
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && ones_only &&
         narrow_as_a_one(glyphs, i)) {
       standing[i] = '1';
     }
     // The OCR sees a 1 in every reading where the classifier names a 7 whose stroke leans as no
     // 1 does: the mask lost the 7's thin bar.
-    const bool ones_seen = !seen[i].empty() && seen[i].find_first_not_of('1') == std::string::npos;
-    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && ones_seen && network[i] == '7' &&
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && only_seen('1') && network[i] == '7' &&
         as_it_stands && leans_as_a_seven(glyphs[i])) {
       standing[i] = '7';
     }
