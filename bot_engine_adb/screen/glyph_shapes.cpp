@@ -65,6 +65,10 @@ constexpr double OPEN_RUN_SHARE = 0.06;
 constexpr double MOUTH_TOP = 0.5;
 constexpr double MOUTH_BOTTOM = 0.8;
 constexpr double LEFT_SIDE = 0.25;
+// A 3's upper bowl opens on the left side somewhere in this stretch of its height, between its
+// top arm and its middle, where a 5's stem runs down from its bar.
+constexpr double UPPER_MOUTH_TOP = 0.1;
+constexpr double UPPER_MOUTH_BOTTOM = 0.5;
 // A row inked across this share of the glyph's width is part of a bar.
 constexpr double BAR_ROW_SHARE = 0.6;
 // The rows just under a bar, as a share of the glyph's height, where it runs on down.
@@ -512,6 +516,12 @@ bool open_left_below_middle(const GlyphShape& glyph) {
   const cv::Mat& pixels = glyph.pixels;
   const int right = std::max(1, static_cast<int>(LEFT_SIDE * pixels.cols));
   return open_run(pixels, 0, right, MOUTH_TOP, MOUTH_BOTTOM);
+}
+
+bool open_left_above_middle(const GlyphShape& glyph) {
+  const cv::Mat& pixels = glyph.pixels;
+  const int right = std::max(1, static_cast<int>(LEFT_SIDE * pixels.cols));
+  return open_run(pixels, 0, right, UPPER_MOUTH_TOP, UPPER_MOUTH_BOTTOM);
 }
 
 bool bar_runs_down_from_its_right(const GlyphShape& glyph) {

@@ -53,6 +53,10 @@ bool open_below_top_right(const GlyphShape& glyph);
 // broke open.
 bool open_left_below_middle(const GlyphShape& glyph);
 
+// Whether the glyph's left side is empty for a few rows of its upper half: a 3's upper bowl
+// opening under its top arm, never a 5, whose stem runs down there from its bar.
+bool open_left_above_middle(const GlyphShape& glyph);
+
 // Whether the glyph's top is a bar that runs on down from its right end only, as a 7's or a
 // flat-topped 3's, never a 5's: a 5's runs down at its left end, or where the mask lost the
 // hairline under it, not at all.

@@ -664,6 +664,17 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         as_it_stands && leans_as_a_seven(glyphs[i])) {
       standing[i] = '7';
     }
+    // The OCR sees a 3 in most readings where the classifier names a 5 (a 3 of a face unlike
+    // those it learnt from): the OCR and the shape outvote it, where the shape is a 3's, open on
+    // the left above its middle, where a 5's stem runs down from its bar, and either inked on the
+    // right below its top (a round 3) or with its bar running down from its right end (a flat
+    // top).
+    const auto threes = static_cast<std::size_t>(std::count(seen[i].begin(), seen[i].end(), '3'));
+    if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && network[i] == '5' && as_it_stands &&
+        threes >= 2 && 2 * threes > seen[i].size() && open_left_above_middle(glyphs[i]) &&
+        (!open_below_top_right(glyphs[i]) || bar_runs_down_from_its_right(glyphs[i]))) {
+      standing[i] = '3';
+    }
     if (standing[i] == UNSETTLED) return std::nullopt;
     // A glyph that may be two digits, or that a reading saw a 1 joined to, stands as one only
     // where its halves alone do not read as the digits the classifier names them: the OCR

@@ -462,6 +462,22 @@ TEST(DigitGlyphs, AThreeWithAFlatTopIsToldFromAFiveThatLostTheHairlineUnderItsBa
   }
 }
 
+TEST(DigitGlyphs, AThreesLeftSideIsOpenAboveItsMiddleAndNeverAFives) {
+  expect_only_fives([](const GlyphShape& glyph) { return !open_left_above_middle(glyph); }, '3');
+  // A flat-topped 3, its bar running down to its middle, and a 5, its stem down from its bar.
+  for (const bool three : {true, false}) {
+    cv::Mat pixels = cv::Mat::zeros(40, 26, CV_8UC1);
+    pixels(cv::Rect(0, 0, 26, 5)).setTo(255);
+    if (three) {
+      cv::line(pixels, {24, 2}, {10, 18}, cv::Scalar(255), 5);
+    } else {
+      pixels(cv::Rect(0, 0, 5, 20)).setTo(255);
+    }
+    cv::ellipse(pixels, {13, 28}, {11, 10}, 0, -150, 150, cv::Scalar(255), 4);
+    EXPECT_EQ(open_left_above_middle(glyph_of(pixels)), three) << (three ? "3" : "5");
+  }
+}
+
 TEST(DigitGlyphs, OnlyASevensStrokeLeansFarFromItsTopToItsFoot) {
   // No 1 of the corpus's faces leans so, flag and all.
   for (const auto& face : testing::loot_faces()) {

@@ -168,6 +168,11 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // A 7 whose thin bar the mask lost, a stroke that the OCR takes for a 1 but that leans
       // as no 1 does.
       {"truetype/reggae/ReggaeOne-Regular.ttf", 11, 47},
+      // A 3 that the classifier takes for a 5 while the OCR sees a 3: open on the left above
+      // its middle, where a 5's stem runs down, and flat-topped or round.
+      {"truetype/mmcedar/MMCedar-P.ttf", 2024, 12},
+      {"truetype/komatuna/komatuna-p.ttf", 2024, 95},
+      {"truetype/komatuna/komatuna-p.ttf", 11, 188},
       // A pale block of the ground just after a lone "1", without the outline the figure's
       // digits have, once taken for a 0 (read as 10).
       {"opentype/dosis/Dosis-SemiBold.otf", 25, 116},
