@@ -67,6 +67,11 @@ constexpr int LONE_PREPARATIONS = 3;
 
 // A 1 is at most this share as wide as the other digits of its line; any other digit wider.
 constexpr double ONE_WIDTH = 0.6;
+// A gap between two digits this share as wide as a digit at least, and of the line's height (a
+// mask that kept a thin part of each digit has narrow glyphs far apart), holds a separator or a
+// digit.
+constexpr double LOST_DIGIT_GAP = 0.9;
+constexpr double LOST_DIGIT_HEIGHT = 0.6;
 // Digits drawn around a closed counter in every bold face.
 bool has_counter(char digit) {
   return digit == '0' || digit == '6' || digit == '8' || digit == '9';
@@ -730,6 +735,32 @@ std::optional<std::vector<GlyphShape>> cut_again(const cv::Mat& cleaned,
   return out;
 }
 
+// Whether a gap between two of `glyphs` could hold a digit of their width where no separator
+// stands: one with a multiple of three digits after it. Nothing in the mask is left of a digit
+// that it lost whole (a thin 0 too dim for it), but its place is. Only gaps between two digits
+// other than 1s count: a 1 of tabular figures stands far from its neighbours.
+bool digit_lost_between(const std::vector<GlyphShape>& glyphs) {
+  if (glyphs.size() < 2) return false;
+  int widest = 0;
+  for (const GlyphShape& glyph : glyphs) widest = std::max(widest, glyph.box.width);
+  std::vector<bool> wide(glyphs.size());
+  std::vector<int> widths;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    wide[i] = glyphs[i].box.width >= ONE_WIDTH * widest && classify_digit(glyphs[i]) != '1';
+    if (wide[i]) widths.push_back(glyphs[i].box.width);
+  }
+  if (widths.size() < 2) return false;
+  const GlyphLine line = line_of(glyphs);
+  const double room = std::max(LOST_DIGIT_GAP * median_of(std::move(widths)),
+                               LOST_DIGIT_HEIGHT * (line.foot - line.top));
+  for (std::size_t i = 1; i < glyphs.size(); ++i) {
+    const cv::Rect& before = glyphs[i - 1].box;
+    const int gap = glyphs[i].box.x - (before.x + before.width);
+    if (wide[i - 1] && wide[i] && gap >= room && (glyphs.size() - i) % 3 != 0) return true;
+  }
+  return false;
+}
+
 // A mask as every read of it needs it: cleaned once, the glyphs of its figure, and whether a
 // digit was left out of them (counted when first asked).
 struct MaskFigure {
@@ -755,7 +786,7 @@ LeftOut left_out_of(MaskFigure& figure) {
 // The figure of a mask read glyph by glyph; nothing when a glyph stays in doubt.
 std::optional<std::int64_t> read_glyphs(MaskFigure& figure, OcrReader& ocr) {
   const std::vector<GlyphShape>& glyphs = figure.glyphs;
-  if (left_out_of(figure) != LeftOut::none) return std::nullopt;
+  if (left_out_of(figure) != LeftOut::none || digit_lost_between(glyphs)) return std::nullopt;
   // A glyph off the line is no digit as it stands: read as one it makes a digit up, left out
   // it may take a real one with it.
   if (std::any_of(glyphs.begin(), glyphs.end(),

@@ -263,6 +263,42 @@ std::vector<cv::Rect> white_ink_boxes(const cv::Mat& crop) {
   return boxes;
 }
 
+TEST(CheckedLootReading, AGapThatADigitLostWholeLeftUnreadUnlessASeparatorStandsThere) {
+  // A digit whose white is too dim for either mask (only its outline is left) leaves a gap as
+  // wide as itself, where no separator can stand with no group of three after it; the OCR
+  // reads the figure closed up. Gaps that hold a separator, or lie beside tabular 1s, do not.
+  struct Case {
+    std::string drawn;
+    int dimmed;  // the index of the digit's white ink to dim, or -1
+    std::string answer;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"302", 1, "32", 0},
+      {"5,302", 3, "532", 0},
+      {"47,302", 4, "4732", 0},
+      {"1,302", 3, "132", 0},
+      {"1,111,111", -1, "1111111", 1111111},
+      {"4 096", -1, "4096", 4096},
+      {"53,026", -1, "53026", 53026},
+  };
+  std::uint32_t seed = 90;
+  for (const auto& c : cases) {
+    cv::Mat crop = gold_crop(c.drawn, seed++);
+    if (c.dimmed >= 0) {
+      const std::vector<cv::Rect> boxes = white_ink_boxes(crop);
+      ASSERT_GT(boxes.size(), static_cast<std::size_t>(c.dimmed)) << c.drawn;
+      cv::Mat digit = crop(boxes[static_cast<std::size_t>(c.dimmed)]);
+      cv::Mat white;
+      cv::inRange(digit, cv::Scalar::all(200), cv::Scalar::all(255), white);
+      digit.setTo(cv::Scalar::all(110), white);
+    }
+    ScriptedOcr ocr;
+    for (int mask = 0; mask < 2; ++mask) ocr.push(c.answer);
+    EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.drawn;
+  }
+}
+
 TEST(CheckedLootReading, ShapesBesideTheGlyphsDecideWhetherTheyAreTheWholeFigure) {
   struct Case {
     const char* what;
