@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "bot_engine_adb/screen/components.h"
+
 namespace ravelin {
 
 namespace {
@@ -23,6 +25,10 @@ constexpr double DARK_VALUE = 90;
 // the share of it that must be dark: a digit's is 0.5 and more, a pale block's on grass none.
 constexpr int OUTLINE_RING = 6;
 constexpr double OUTLINED_SHARE = 0.2;
+// Grey that joins no white is a digit only where this share of its ring at least is dark, and
+// as tall as the figure's digits are, nearly (a sliver of a separator is not).
+constexpr double GREY_OUTLINED_SHARE = 0.5;
+constexpr double GREY_ALONE_HEIGHT = 0.9;
 // Shapes lower than this share of the mask's height are not looked at: specks the cleaning drops,
 // separators.
 constexpr double OUTLINED_HEIGHT = 0.25;
@@ -30,6 +36,23 @@ constexpr double OUTLINED_HEIGHT = 0.25;
 // a grey pixel lies in a valley.
 constexpr float VALLEY_CURVATURE = 12.0F;
 constexpr double VALLEY_SMOOTHING = 1.5;
+
+// The share of a thin ring around component `k` of `labels` (its box `box`), outside `mask`,
+// that is `dark`; 1 when there is no such ring.
+double dark_ring_share(const cv::Mat& labels, int k, const cv::Rect& box, const cv::Mat& mask,
+                       const cv::Mat& dark) {
+  const cv::Mat ring_shape =
+      cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * OUTLINE_RING + 1, 2 * OUTLINE_RING + 1});
+  const cv::Rect around = cv::Rect(box.x - OUTLINE_RING, box.y - OUTLINE_RING,
+                                   box.width + 2 * OUTLINE_RING, box.height + 2 * OUTLINE_RING) &
+                          cv::Rect(0, 0, mask.cols, mask.rows);
+  cv::Mat ring;
+  cv::dilate(labels(around) == k, ring, ring_shape);
+  ring &= ~mask(around);
+  const int ring_pixels = cv::countNonZero(ring);
+  if (ring_pixels == 0) return 1.0;
+  return static_cast<double>(cv::countNonZero(ring & dark(around))) / ring_pixels;
+}
 
 }  // namespace
 
@@ -72,7 +95,8 @@ WhiteMasks white_masks(const cv::Mat& crop) {
     }
   }
   cv::Mat labels;
-  const int count = cv::connectedComponents(grey, labels, 8, CV_32S);
+  cv::Mat stats;
+  const int count = labelled_components(grey, labels, stats, 8);
   std::vector<uchar> joins_white(static_cast<std::size_t>(count), 0);
   for (int y = 0; y < white.rows; ++y) {
     const uchar* w = white.ptr<uchar>(y);
@@ -82,6 +106,28 @@ WhiteMasks white_masks(const cv::Mat& crop) {
     }
   }
   joins_white[0] = 0;
+  // Grey alone inside the figures' dark outline is a digit that the blur left no white in (a thin
+  // face at the small display size), where a pale stone or a dusky sky has none.
+  cv::Mat dark;
+  cv::inRange(value, 0, DARK_VALUE, dark);
+  int tallest = 0;  // of the grey that joins white: the figure's height
+  for (int k = 1; k < count; ++k) {
+    if (joins_white[static_cast<std::size_t>(k)]) {
+      tallest = std::max(tallest, stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    }
+  }
+  const double lowest = std::max(OUTLINED_HEIGHT * grey.rows, GREY_ALONE_HEIGHT * tallest);
+  std::vector<int> alone;
+  for (int k = 1; k < count; ++k) {
+    const cv::Rect box = component_box(stats, k);
+    if (!joins_white[static_cast<std::size_t>(k)] && box.height >= lowest) alone.push_back(k);
+  }
+  for (const int k : alone) {
+    const cv::Rect box = component_box(stats, k);
+    if (dark_ring_share(labels, k, box, grey, dark) >= GREY_OUTLINED_SHARE) {
+      joins_white[static_cast<std::size_t>(k)] = 1;
+    }
+  }
   cv::Mat kept(grey.size(), CV_8UC1);
   for (int y = 0; y < grey.rows; ++y) {
     uchar* k = kept.ptr<uchar>(y);
@@ -90,34 +136,19 @@ WhiteMasks white_masks(const cv::Mat& crop) {
       k[x] = joins_white[static_cast<std::size_t>(l[x])] ? 255 : 0;
     }
   }
-  cv::Mat dark;
-  cv::inRange(value, 0, DARK_VALUE, dark);
   return {white, kept, dark};
 }
 
 cv::Mat outlined_only(const cv::Mat& mask, const cv::Mat& dark) {
   cv::Mat labels;
   cv::Mat stats;
-  cv::Mat centroids;
-  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-  const cv::Mat ring_shape =
-      cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * OUTLINE_RING + 1, 2 * OUTLINE_RING + 1});
-  const cv::Rect whole(0, 0, mask.cols, mask.rows);
+  const int count = labelled_components(mask, labels, stats, 8);
   cv::Mat kept = mask.clone();
   for (int k = 1; k < count; ++k) {
-    const cv::Rect box(stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
-                       stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    const cv::Rect box = component_box(stats, k);
     if (box.height < OUTLINED_HEIGHT * mask.rows) continue;
-    const cv::Rect around = cv::Rect(box.x - OUTLINE_RING, box.y - OUTLINE_RING,
-                                     box.width + 2 * OUTLINE_RING, box.height + 2 * OUTLINE_RING) &
-                            whole;
-    const cv::Mat own = labels(around) == k;
-    cv::Mat ring;
-    cv::dilate(own, ring, ring_shape);
-    ring &= ~mask(around);
-    const int ring_pixels = cv::countNonZero(ring);
-    if (ring_pixels > 0 && cv::countNonZero(ring & dark(around)) < OUTLINED_SHARE * ring_pixels) {
-      kept(around).setTo(0, own);
+    if (dark_ring_share(labels, k, box, mask, dark) < OUTLINED_SHARE) {
+      kept(box).setTo(0, labels(box) == k);
     }
   }
   return kept;

@@ -16,7 +16,8 @@ cv::Mat white_mask(const cv::Mat& crop);
 
 struct WhiteMasks {
   cv::Mat white;      // as white_mask
-  cv::Mat with_grey;  // also the grey (saturation 0-90, value 125-255) that touches white
+  cv::Mat with_grey;  // also the grey (saturation 0-90, value 125-255) that touches white, or
+                      // that lies alone in a dark outline, as tall as the figure
   cv::Mat dark;       // value 0-90: the outline the game draws around its figures, or dark ground
 };
 

@@ -191,12 +191,17 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"truetype/freefont/FreeSerifBold.ttf", 2024, 29, false},
       {"truetype/freefont/FreeSerifBold.ttf", 2024, 145, false},
       {"truetype/freefont/FreeSerifBold.ttf", 11, 49, false},
-      // A thin face at the small display size, whose 0s the masks lose whole: the gap each
-      // leaves between two digits holds no separator ("267,703" as 26773, "434609" as 43469).
-      {"opentype/jura/Jura-SemiBold.otf", 2024, 97, false},
-      {"opentype/jura/Jura-SemiBold.otf", 2024, 191, false},
-      {"opentype/jura/Jura-SemiBold.otf", 2024, 249, false},
-      {"opentype/jura/Jura-SemiBold.otf", 2024, 255, false},
+      // A thin face at the small display size, whose digits the blur leaves grey with no white
+      // in them, inside their outline: once lost whole, closing the figure up ("267,703" as
+      // 26773, "434609" as 43469) or ending it early ("23 900" as 239, "60,134" as 6).
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 97},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 191},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 249},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 255},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 57},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 27, false},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 199},
+      {"opentype/jura/Jura-SemiBold.otf", 2024, 275},
       // A 4 whose diagonal only the grey mask has: the white keeps its stem, a 1, and the grey
       // alone is in doubt; or the grey has the diagonal broken off the stem, and the white none
       // of it.

@@ -55,5 +55,41 @@ TEST(WhiteMasks, GreyJoiningWhiteStaysAndGreyAloneOrBetweenNeighboursGoes) {
   EXPECT_EQ(cv::countNonZero(white_mask(crop) != masks.white), 0);
 }
 
+TEST(WhiteMasks, GreyAloneStaysOnlyInsideAnOutlineAndAsTallAsTheFigure) {
+  // On bright grass: a white digit in its outline; a digit the blur left grey throughout, in
+  // its outline too; a grey sliver as high as half the figure in an outline; a grey bar as
+  // tall as the figure with only the grass around it.
+  cv::Mat crop(40, 160, CV_8UC3, cv::Scalar(60, 140, 70));
+  const cv::Scalar grey = cv::Scalar::all(160);
+  struct Shape {
+    const char* what;
+    cv::Rect ink;
+    cv::Scalar shade;
+    bool outlined;
+    bool with_grey;
+  };
+  const Shape shapes[] = {
+      {"the white digit", {10, 8, 12, 26}, WHITE, true, true},
+      {"the grey digit", {42, 8, 12, 26}, grey, true, true},
+      {"the grey sliver", {74, 8, 6, 12}, grey, true, false},
+      {"the grey bar on the grass", {106, 8, 12, 26}, grey, false, false},
+  };
+  for (const Shape& shape : shapes) {
+    if (shape.outlined) {
+      cv::rectangle(crop,
+                    {shape.ink.x - 2, shape.ink.y - 2, shape.ink.width + 4, shape.ink.height + 4},
+                    OUTLINE, cv::FILLED);
+    }
+    cv::rectangle(crop, shape.ink, shape.shade, cv::FILLED);
+  }
+  cv::GaussianBlur(crop, crop, {0, 0}, 0.9);
+  const WhiteMasks masks = white_masks(crop);
+  for (const Shape& shape : shapes) {
+    const cv::Point middle(shape.ink.x + shape.ink.width / 2, shape.ink.y + shape.ink.height / 2);
+    EXPECT_EQ(set_at(masks.with_grey, middle), shape.with_grey) << shape.what;
+    EXPECT_EQ(set_at(masks.white, middle), shape.shade == WHITE) << shape.what;
+  }
+}
+
 }  // namespace
 }  // namespace ravelin
