@@ -736,18 +736,23 @@ std::optional<std::vector<GlyphShape>> cut_again(const cv::Mat& cleaned,
 }
 
 // Whether a gap between two of `glyphs` could hold a digit of their width where no separator
-// stands: one with a multiple of three digits after it. Nothing in the mask is left of a digit
-// that it lost whole (a thin 0 too dim for it), but its place is. Only gaps between two digits
-// other than 1s count: a 1 of tabular figures stands far from its neighbours.
+// stands: one with a multiple of three digits after it (counting a glyph that may be two digits
+// touching either way). Nothing in the mask is left of a digit that it lost whole (a thin 0 too
+// dim for it), but its place is. Only gaps between two digits other than 1s count: a 1 of
+// tabular figures stands far from its neighbours.
 bool digit_lost_between(const std::vector<GlyphShape>& glyphs) {
   if (glyphs.size() < 2) return false;
+  std::vector<bool> maybe_two(glyphs.size());
   int widest = 0;
-  for (const GlyphShape& glyph : glyphs) widest = std::max(widest, glyph.box.width);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    maybe_two[i] = wide_enough_for_two(glyphs, i);
+    if (!maybe_two[i]) widest = std::max(widest, glyphs[i].box.width);
+  }
   std::vector<bool> wide(glyphs.size());
   std::vector<int> widths;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     wide[i] = glyphs[i].box.width >= ONE_WIDTH * widest && classify_digit(glyphs[i]) != '1';
-    if (wide[i]) widths.push_back(glyphs[i].box.width);
+    if (wide[i] && !maybe_two[i]) widths.push_back(glyphs[i].box.width);
   }
   if (widths.size() < 2) return false;
   const GlyphLine line = line_of(glyphs);
@@ -756,7 +761,15 @@ bool digit_lost_between(const std::vector<GlyphShape>& glyphs) {
   for (std::size_t i = 1; i < glyphs.size(); ++i) {
     const cv::Rect& before = glyphs[i - 1].box;
     const int gap = glyphs[i].box.x - (before.x + before.width);
-    if (wide[i - 1] && wide[i] && gap >= room && (glyphs.size() - i) % 3 != 0) return true;
+    if (!wide[i - 1] || !wide[i] || gap < room) continue;
+    const std::size_t after = glyphs.size() - i;
+    const auto pairs = static_cast<std::size_t>(
+        std::count(maybe_two.begin() + static_cast<std::ptrdiff_t>(i), maybe_two.end(), true));
+    bool separator_fits = false;
+    for (std::size_t digits = after; digits <= after + pairs; ++digits) {
+      separator_fits = separator_fits || digits % 3 == 0;
+    }
+    if (!separator_fits) return true;
   }
   return false;
 }

@@ -202,6 +202,10 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/jura/Jura-SemiBold.otf", 2024, 27, false},
       {"opentype/jura/Jura-SemiBold.otf", 2024, 199},
       {"opentype/jura/Jura-SemiBold.otf", 2024, 275},
+      // Blanks between the groups, and two digits touching in the last ("4 607 616"): the
+      // glyph that may be two counts either way for where a separator may stand.
+      {"opentype/national-park/NationalPark-Heavy.otf", 23, 39},
+      {"opentype/national-park/NationalPark-Heavy.otf", 28, 129},
       // A 4 whose diagonal only the grey mask has: the white keeps its stem, a 1, and the grey
       // alone is in doubt; or the grey has the diagonal broken off the stem, and the white none
       // of it.
