@@ -117,14 +117,10 @@ WhiteMasks white_masks(const cv::Mat& crop) {
     }
   }
   const double lowest = std::max(OUTLINED_HEIGHT * grey.rows, GREY_ALONE_HEIGHT * tallest);
-  std::vector<int> alone;
   for (int k = 1; k < count; ++k) {
     const cv::Rect box = component_box(stats, k);
-    if (!joins_white[static_cast<std::size_t>(k)] && box.height >= lowest) alone.push_back(k);
-  }
-  for (const int k : alone) {
-    const cv::Rect box = component_box(stats, k);
-    if (dark_ring_share(labels, k, box, grey, dark) >= GREY_OUTLINED_SHARE) {
+    if (!joins_white[static_cast<std::size_t>(k)] && box.height >= lowest &&
+        dark_ring_share(labels, k, box, grey, dark) >= GREY_OUTLINED_SHARE) {
       joins_white[static_cast<std::size_t>(k)] = 1;
     }
   }
