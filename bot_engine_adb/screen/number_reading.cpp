@@ -96,6 +96,18 @@ std::string aligned(const std::string& reading, const std::string& named) {
   std::string best;
   int best_matches = -1;
   bool tied = false;
+  // Places tied within a run of 1s (a thin 1 lost from "11") say the same of every glyph
+  // outside the run, and nothing of the run's glyphs.
+  const auto within_a_run = [&](const std::string& candidate) {
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      if (candidate[i] == best[i]) continue;
+      if (named[i] != '1') return false;
+      for (char digit : {candidate[i], best[i]}) {
+        if (digit != UNSETTLED && digit != '1') return false;
+      }
+    }
+    return true;
+  };
   for (const std::string& candidate : candidates) {
     int matches = 0;
     for (std::size_t i = 0; i < named.size(); ++i) matches += candidate[i] == named[i] ? 1 : 0;
@@ -104,7 +116,13 @@ std::string aligned(const std::string& reading, const std::string& named) {
       best_matches = matches;
       tied = false;
     } else if (matches == best_matches && candidate != best) {
-      tied = true;
+      if (tied || !within_a_run(candidate)) {
+        tied = true;
+        continue;
+      }
+      for (std::size_t i = 0; i < named.size(); ++i) {
+        if (candidate[i] != best[i]) best[i] = UNSETTLED;
+      }
     }
   }
   return tied ? std::string() : best;
@@ -421,6 +439,36 @@ std::optional<std::size_t> one_dropped_beside_wide(const std::string& reading,
   return std::nullopt;
 }
 
+// Whether `glyph`, read as `digit`, is that digit with a 1 joined to it: cut in two, its halves
+// are the 1 and the digit, to the classifier and each read alone.
+bool hides_a_joined_one(const GlyphShape& glyph, char digit, OcrReader& ocr) {
+  std::string names;
+  const auto halves = halves_named(glyph, names);
+  if (!halves || (names != std::string{'1', digit} && names != std::string{digit, '1'})) {
+    return false;
+  }
+  return halves_read_alone(*halves, names, ocr);
+}
+
+// The glyph nearest `index` whose digit stands, for a glyph in doubt to be read between two
+// copies of: one that is a digit of its own, and no 1 where another will do (a 1 between 1s
+// is a row of strokes again).
+std::optional<std::size_t> flanking_digit(const std::vector<GlyphShape>& glyphs,
+                                          const std::string& standing,
+                                          const std::vector<bool>& maybe_two, std::size_t index) {
+  std::optional<std::size_t> nearest;
+  std::optional<std::size_t> nearest_one;
+  const auto distance = [&](std::size_t j) { return j > index ? j - index : index - j; };
+  for (std::size_t j = 0; j < glyphs.size(); ++j) {
+    if (j == index || standing[j] == UNSETTLED || maybe_two[j] || !glyphs[j].cut_from.empty()) {
+      continue;
+    }
+    auto& best = standing[j] == '1' ? nearest_one : nearest;
+    if (!best || distance(j) < distance(*best)) best = j;
+  }
+  return nearest ? nearest : nearest_one;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& glyphs,
@@ -512,15 +560,23 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     }
     return standing.find(UNSETTLED) == std::string::npos;
   };
-  const auto value = [&] {
+  const auto value = [&]() -> std::optional<std::int64_t> {
     std::string digits;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       if (i == pair_at && pair_stands) {
         digits += halves;
       } else {
+        // Wider than a digit by a 1's width, it may hold a 1 that every reading missed.
+        if (!maybe_two[i] && standing[i] != '1' && wide_enough_for_a_joined_one(glyphs, i) &&
+            hides_a_joined_one(glyphs[i], standing[i], ocr)) {
+          return std::nullopt;
+        }
         digits += standing[i];
       }
     }
+    // No figure of the game starts with a 0: that glyph is another digit whose counters the
+    // mask lost (an 8 taken for a 0).
+    if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
     return digits_value(digits);
   };
   if (halves.empty()) {
@@ -571,8 +627,13 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         continue;
       }
       // Alone it is one digit: the crop's extra digit was invented, unless the row of glyphs
-      // saw it too.
-      if (in_a_row.size() == glyphs.size() + 1 || one_digit.empty()) return std::nullopt;
+      // saw it too, or the crop saw there the very two digits the classifier names the halves
+      // (a 7 and the 1 its bar runs into).
+      const bool crop_saw_halves =
+          first.size() == glyphs.size() + 1 && first.compare(pair_at, 2, halves) == 0;
+      if (in_a_row.size() == glyphs.size() + 1 || one_digit.empty() || crop_saw_halves) {
+        return std::nullopt;
+      }
       settle(i, one_digit[0]);
       if (standing[i] == UNSETTLED) return std::nullopt;
       continue;
@@ -609,6 +670,23 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         break;
       }
     }
+    // Alone the OCR takes a plain stroke for no digit at all (a 1 with a small flag): between
+    // two copies of a digit that stands it reads it as one of the line. Only a 1's stroke that
+    // the figure's readings saw as a 1 or nothing: any other shape the OCR reads as nothing
+    // alone is one it guesses at in a row.
+    if (standing[i] == UNSETTLED && network[i] == '1' && as_it_stands &&
+        narrow_as_a_one(glyphs, i) && seen[i].size() == in_figure.size() &&
+        in_figure.find_first_not_of('1') == std::string::npos) {
+      if (const auto beside = flanking_digit(glyphs, standing, maybe_two, i)) {
+        const std::string flanked =
+            only_digits(ocr.digits(typeset_glyphs({glyphs[*beside], glyphs[i], glyphs[*beside]})));
+        if (flanked.size() == 3 && flanked[0] == standing[*beside] &&
+            flanked[2] == standing[*beside]) {
+          settle(i, flanked[1]);
+          if (standing[i] == UNSETTLED) seen[i] = in_figure;
+        }
+      }
+    }
     // The OCR keeps seeing a counter that the glyph does not have (a 5 taken for a 9): the
     // shape and the classifier outvote it, where the shape is a 5's, open right below its bar
     // and left below its middle, and not a counter the mask broke open (a 6's or an 8's hairline
@@ -619,13 +697,19 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         !seen[i].empty() && std::all_of(seen[i].begin(), seen[i].end(), one_counter);
     // So too where a 5 touches its neighbour: the figure's readings see a counter where they
     // meet (a 5 touching a 4 read as 9 or 8), or the row of cut glyphs a 5, while the 5 cut
-    // from it reads as a 5 alone each time.
+    // from it reads as a 5 alone each time. A 3 seen instead is a 5's bar with its hairline
+    // lost, unless the bar runs down from its right end as a flat-topped 3's does.
     const std::string lone = seen[i].substr(in_figure.size());
-    const auto counter_or_five = [](char digit) { return has_counter(digit) || digit == '5'; };
-    const bool fives_alone = !glyphs[i].cut_from.empty() && !in_figure.empty() &&
-                             std::any_of(in_figure.begin(), in_figure.end(), has_counter) &&
-                             std::all_of(in_figure.begin(), in_figure.end(), counter_or_five) &&
-                             !lone.empty() && lone.find_first_not_of('5') == std::string::npos;
+    const bool three_seen = in_figure.find('3') != std::string::npos;
+    const auto counter_five_or_three = [](char digit) {
+      return has_counter(digit) || digit == '5' || digit == '3';
+    };
+    const bool fives_alone =
+        !glyphs[i].cut_from.empty() && !in_figure.empty() &&
+        (three_seen || std::any_of(in_figure.begin(), in_figure.end(), has_counter)) &&
+        std::all_of(in_figure.begin(), in_figure.end(), counter_five_or_three) && !lone.empty() &&
+        lone.find_first_not_of('5') == std::string::npos &&
+        (!three_seen || !bar_runs_down_from_its_right(glyphs[i]));
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && (counters_only || fives_alone) &&
         network[i] == '5' && open_below_top_right(glyphs[i]) && open_left_below_middle(glyphs[i]) &&
         !broken_open) {
@@ -858,6 +942,19 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
   return extra;
 }
 
+// Whether a glyph of `found` that `glyphs` have none at, beyond their ends, stands on the line
+// of `found` as a digit does, top and foot: a digit that `glyphs` lost, whose figure then lacks
+// it, rather than something pale of the ground.
+bool digit_beyond(const std::vector<GlyphShape>& found, const std::vector<GlyphShape>& glyphs) {
+  if (glyphs.empty()) return false;
+  return std::any_of(found.begin(), found.end(), [&](const GlyphShape& candidate) {
+    const bool beyond = candidate.box.x + candidate.box.width <= glyphs.front().box.x ||
+                        candidate.box.x >= glyphs.back().box.x + glyphs.back().box.width;
+    return beyond && !stands_off_line(candidate.box, found) &&
+           digit_fits(classify_digit(candidate), candidate);
+  });
+}
+
 // Whether the box `part` lies mostly within the columns of `whole`.
 bool mostly_within(const cv::Rect& part, const cv::Rect& whole) {
   const int overlap =
@@ -1046,6 +1143,9 @@ std::int64_t read_checked_number(const cv::Mat& crop, OcrReader& ocr) {
   if (split == Split::other) return agreed_reading(white_figure, grey_figure, ocr);
   if (extra == Extra::beyond) {
     if (const auto value = read_glyphs(grey_figure, ocr)) return *value;
+    // The grey in doubt, the white stands in only where the grey's extra glyph is no digit on
+    // its line: otherwise the white's figure lacks that digit.
+    if (digit_beyond(grey, white)) return 0;
     return read_glyphs(white_figure, ocr).value_or(0);
   }
   const std::vector<KeptPart> kept = kept_parts(grey, white);

@@ -206,6 +206,22 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // glyph that may be two counts either way for where a separator may stand.
       {"opentype/national-park/NationalPark-Heavy.otf", 23, 39},
       {"opentype/national-park/NationalPark-Heavy.otf", 28, 129},
+      // A face whose 1 is a bare stroke: the OCR loses one 1 of a "11" (which one is in doubt,
+      // the other digits stand), and alone it reads as nothing but between two copies of a
+      // digit that stands as a 1. A 5 touching a 4, which the figure's readings take for a 3
+      // and a 9 and each read alone for a 5.
+      {"opentype/dosis/Dosis-SemiBold.otf", 26, 5},
+      {"opentype/dosis/Dosis-SemiBold.otf", 30, 163},
+      {"opentype/dosis/Dosis-SemiBold.otf", 28, 19},
+      {"opentype/dosis/Dosis-SemiBold.otf", 23, 213},
+      {"opentype/dosis/Dosis-SemiBold.otf", 22, 193},
+      // A heavy face's 1 joined to the 6 after it, which every reading takes for the 6 alone;
+      // a thin 8 whose counters both masks lost, read as a 0 first; a serif 7 that only the
+      // grey mask has, beyond the white's figure, when the grey is in doubt: never a number
+      // without its digit.
+      {"opentype/national-park/NationalPark-Heavy.otf", 26, 77, false},
+      {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 21, 101, false},
+      {"truetype/noto/NotoSerifDisplay-Bold.ttf", 7, 172, false},
       // A 4 whose diagonal only the grey mask has: the white keeps its stem, a 1, and the grey
       // alone is in doubt; or the grey has the diagonal broken off the stem, and the white none
       // of it.

@@ -232,6 +232,9 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
       // Seen as 3 and as 8: the OCR is in doubt, and an 8 is more than a mask loses of a 5's
       // counters, so nothing outvotes it.
       {"5", {"3", "3", "8", "3", "3", "3", "3", "8", "3", "3"}, 0, 10},
+      // A figure read with a 0 first is none the game draws: the 0 is an 8 or a 6 whose
+      // counters the masks lost.
+      {"0,519", {"0519", "0519"}, 0, 2},
   };
   std::uint32_t seed = 70;
   for (const auto& c : cases) {
@@ -239,6 +242,31 @@ TEST(CheckedLootReading, TheOcrsDigitsStandOnlyWhereTheClassifierAndTheShapesAgr
     for (const auto& answer : c.answers) ocr.push(answer);
     EXPECT_EQ(read_checked_number(gold_crop(c.drawn, seed++), ocr), c.value) << c.drawn;
     EXPECT_EQ(ocr.calls(), c.reads) << c.drawn;
+  }
+}
+
+TEST(CheckedLootReading, AOneLostFromARunStandsWhereReadBetweenCopiesOfADigitThatStands) {
+  // "11,771" in a face whose 1 is a bare stroke. The OCR loses one 1 of the "11": which of
+  // them is in doubt, the 7s and the last 1 stand. Alone the second 1 reads as nothing; between
+  // two copies of the 7 beside it, it must read as the 1 the classifier names it.
+  struct Case {
+    const char* what;
+    std::string between;  // the reading of the glyph between the copies
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"read as a 1 between the 7s", "717", 11771},
+      {"read as another digit", "747", 0},
+      {"the 7s not read as 7s", "111", 0},
+  };
+  const std::filesystem::path dosis = "/usr/share/fonts/opentype/dosis/Dosis-SemiBold.otf";
+  ASSERT_TRUE(std::filesystem::exists(dosis)) << dosis << ": run scripts/bootstrap";
+  for (const auto& c : cases) {
+    ScriptedOcr ocr;
+    // The crop, the row of glyphs, the first 1 alone, the second alone three ways, then between.
+    for (const char* answer : {"1771", "771", "1", "", "", ""}) ocr.push(answer);
+    ocr.push(c.between);
+    EXPECT_EQ(read_checked_number(gold_crop("11,771", 71, 0.85, dosis), ocr), c.value) << c.what;
   }
 }
 
@@ -626,6 +654,9 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
   for (const Scripted& c :
        {Scripted{"the shape alone reads as its halves", {"771", "7711", "71"}, 7711},
         Scripted{"the shape alone reads as one digit", {"771", "7711", "7", "7"}, 0},
+        Scripted{"the crop reads the halves' digits there, the row and the shape alone one",
+                 {"7711", "771", "7", "7"},
+                 0},
         Scripted{"four digits in the crop and the row, the halves alone read as theirs",
                  {"7711", "7711", "7", "7", "7", "1"},
                  7711},
@@ -635,6 +666,34 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
     ScriptedOcr ocr;
     for (const auto& answer : c.answers) ocr.push(answer);
     EXPECT_EQ(read_checked_number(drawn(true), ocr), c.value) << c.what;
+  }
+}
+
+TEST(CheckedLootReading, AOneJoinedToADigitThatNoReadingSawLeavesTheFigureUnread) {
+  // A bare 1 drawn against the last 6 of "406" makes one shape, a digit and a stroke wide.
+  // Every reading may take it for the 6 alone; cut in two, its halves are the 6 and the 1.
+  // Drawn a little apart, the 1 is a glyph of its own and the figure reads.
+  for (const bool joined : {false, true}) {
+    cv::Mat crop = gold_crop("406", 63);
+    std::vector<cv::Rect> inks = white_ink_boxes(crop);
+    const int tallest =
+        std::max_element(inks.begin(), inks.end(), [](const auto& a, const auto& b) {
+          return a.height < b.height;
+        })->height;
+    std::erase_if(inks, [&](const cv::Rect& ink) { return ink.height < tallest * 4 / 5; });
+    ASSERT_EQ(inks.size(), 3U) << "4, 0, 6";
+    const cv::Rect six = inks.back();
+    const cv::Rect one(six.x + six.width + (joined ? 1 : 5), six.y, 4, six.height);
+    cv::rectangle(crop, one + cv::Size(6, 6) - cv::Point(3, 3), cv::Scalar(25, 20, 15), cv::FILLED);
+    cv::rectangle(crop, one, cv::Scalar::all(255), cv::FILLED);
+    if (joined) {
+      cv::rectangle(crop, cv::Rect(one.x - 3, six.y + six.height / 2, 4, 4), cv::Scalar::all(255),
+                    cv::FILLED);
+    }
+    const auto glyphs = digit_glyphs(figure_mask(crop, LOOT_MIN_HEIGHT_SHARE));
+    ASSERT_EQ(glyphs.size(), joined ? 3U : 4U);
+    ClassifierOcr ocr;
+    EXPECT_EQ(read_checked_number(crop, ocr), joined ? 0 : 4061) << (joined ? "joined" : "apart");
   }
 }
 
