@@ -915,11 +915,11 @@ bool sunk_below_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyph
   return -above > slack && below > slack;
 }
 
-// Whether `shape`'s top lies far below the line's top of `glyphs` or its foot far above their
-// foot: shorter than any digit of the line.
+// Whether `shape`'s top lies below the line's top of `glyphs` or its foot far above their
+// foot: shorter than any digit of the line, as the digits share their top.
 bool short_of_line(const cv::Rect& shape, const std::vector<GlyphShape>& glyphs) {
   const auto [above, below, slack] = offsets_from_line(shape, glyphs);
-  return -above > 2 * slack || -below > 2 * slack;
+  return -above > slack || -below > 2 * slack;
 }
 
 Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<GlyphShape>& glyphs) {
@@ -933,9 +933,10 @@ Extra extra_glyphs(const std::vector<GlyphShape>& found, const std::vector<Glyph
     if (matched || off_line(candidate.box, glyphs)) continue;
     const bool between = !glyphs.empty() && candidate.box.x > glyphs.front().box.x &&
                          candidate.box.x < glyphs.back().box.x;
-    // Far short of the line's top or foot it is no digit either: pale ground grown onto a
-    // separator from above or below, which the grey would read as a 1.
-    if (between && short_of_line(candidate.box, glyphs)) continue;
+    // Short of its own mask's line it is no digit either: pale ground grown onto a separator
+    // from above or below, or a pale stripe of the ground showing through a blank, which the
+    // grey would read as a 1.
+    if (between && short_of_line(candidate.box, found)) continue;
     if (between && !sunk_below_line(candidate.box, glyphs)) return Extra::between;
     extra = Extra::beyond;
   }

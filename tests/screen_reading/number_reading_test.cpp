@@ -541,19 +541,30 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
     for (int i = 0; i < 16; ++i) ocr.push("5948");
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
-  // Ending far above the line's foot, between two digits apart, it is no digit either: a pale
-  // streak (held in the grey by a white speck of its own) that the OCR reads as a 1.
-  cv::Mat crop = gold_crop("5 948", 95);
-  const std::vector<cv::Rect> inks = white_ink_boxes(crop);
-  ASSERT_EQ(inks.size(), 4U) << "5, 9, 4, 8";
-  const cv::Rect five = inks[0];
-  const int between = (five.x + five.width + inks[1].x) / 2;
-  cv::rectangle(crop, cv::Rect(between - 1, five.y, 3, five.height * 3 / 4),
-                cv::Scalar(170, 200, 230), cv::FILLED);
-  cv::rectangle(crop, cv::Rect(between - 1, five.y, 2, 2), cv::Scalar::all(255), cv::FILLED);
-  ScriptedOcr ocr;
-  for (int i = 0; i < 16; ++i) ocr.push("51948");
-  EXPECT_EQ(read_checked_number(crop, ocr), 5948) << "a streak short of the line's foot";
+  // Ending far above the line's foot, or starting below its top, between two digits apart, it
+  // is no digit either: a pale streak (held in the grey by a white speck of its own) or a pale
+  // stripe of the ground seen through the blank, which the OCR reads as a 1.
+  struct Streak {
+    const char* what;
+    double top;   // in digit heights under the digits' top
+    double foot;  // likewise
+  };
+  for (const Streak& streak : {Streak{"a streak short of the line's foot", 0.0, 0.75},
+                               Streak{"a stripe starting below the line's top", 0.15, 1.0}}) {
+    cv::Mat crop = gold_crop("5 948", 95);
+    const std::vector<cv::Rect> inks = white_ink_boxes(crop);
+    ASSERT_EQ(inks.size(), 4U) << "5, 9, 4, 8";
+    const cv::Rect five = inks[0];
+    const int between = (five.x + five.width + inks[1].x) / 2;
+    const int top = five.y + static_cast<int>(streak.top * five.height);
+    const int foot = five.y + static_cast<int>(streak.foot * five.height);
+    cv::rectangle(crop, cv::Rect(between - 1, top, 3, foot - top), cv::Scalar(170, 200, 230),
+                  cv::FILLED);
+    cv::rectangle(crop, cv::Rect(between - 1, top, 2, 2), cv::Scalar::all(255), cv::FILLED);
+    ScriptedOcr ocr;
+    for (int i = 0; i < 16; ++i) ocr.push("51948");
+    EXPECT_EQ(read_checked_number(crop, ocr), 5948) << streak.what;
+  }
 }
 
 // Where an OCR sees one more digit, a 1, right after the widest glyph of a page (as it would
