@@ -81,6 +81,14 @@ constexpr int RUNNING_DOWN_ROWS = 2;
 // lost 0.3.
 constexpr double SEVEN_LEAN = 0.2;
 constexpr int LEAN_ROWS = 4;  // the top and the foot are each this share (1/4) of the rows
+// A 4's crossbar lies in this stretch of its height; with the diagonal lost, it still reaches
+// out this share of the height beside the stem (its columns inked in this share of the
+// most-inked column's rows), in two rows at least.
+constexpr double CROSSBAR_TOP = 0.5;
+constexpr double CROSSBAR_BOTTOM = 0.82;
+constexpr double CROSSBAR_REACH = 0.07;
+constexpr double STEM_SHARE = 0.6;
+constexpr int CROSSBAR_ROWS = 2;
 // A break of a pixel or two (in the mask) through a stroke is a flaw of the mask, not the open
 // side of a digit: a 5's bowl stays open far wider. A closing this wide mends it.
 constexpr int BREAK_CLOSING = 3;
@@ -550,6 +558,33 @@ bool bar_runs_down_from_its_right(const GlyphShape& glyph) {
     if (cv::countNonZero(row) == 0) return false;
     right_only = cv::countNonZero(row.colRange(0, left_side)) == 0 ? right_only + 1 : 0;
     if (right_only == RUNNING_DOWN_ROWS) return true;
+  }
+  return false;
+}
+
+bool crossbar_beside_stem(const GlyphShape& glyph) {
+  const cv::Mat& pixels = glyph.pixels;
+  if (pixels.empty()) return false;
+  cv::Mat inked;
+  cv::reduce(pixels / 255, inked, 0, cv::REDUCE_SUM, CV_32S);
+  double most = 0;
+  cv::minMaxLoc(inked, nullptr, &most);
+  const auto stem_column = [&](int x) { return inked.at<int>(0, x) >= STEM_SHARE * most; };
+  int left = 0;
+  while (!stem_column(left)) ++left;
+  int right = inked.cols - 1;
+  while (!stem_column(right)) --right;
+  const int reach = std::max(2, static_cast<int>(std::lround(CROSSBAR_REACH * pixels.rows)));
+  const int left_end = left - reach + 1;  // ink at or left of this column reaches out
+  const int right_end = right + reach;
+  int rows = 0;
+  for (int y = static_cast<int>(CROSSBAR_TOP * pixels.rows);
+       y < static_cast<int>(CROSSBAR_BOTTOM * pixels.rows); ++y) {
+    const cv::Mat row = pixels.row(y);
+    const bool out_left = left_end > 0 && cv::countNonZero(row.colRange(0, left_end)) > 0;
+    const bool out_right =
+        right_end < pixels.cols && cv::countNonZero(row.colRange(right_end, pixels.cols)) > 0;
+    if ((out_left || out_right) && ++rows >= CROSSBAR_ROWS) return true;
   }
   return false;
 }

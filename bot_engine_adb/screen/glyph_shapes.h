@@ -62,6 +62,11 @@ bool open_left_above_middle(const GlyphShape& glyph);
 // hairline under it, not at all.
 bool bar_runs_down_from_its_right(const GlyphShape& glyph);
 
+// Whether ink reaches out beside the glyph's stem somewhere below its middle: a 4's crossbar
+// where the mask lost its thin diagonal, never a 1, whose flag lies at its top and whose foot
+// at its foot.
+bool crossbar_beside_stem(const GlyphShape& glyph);
+
 // Whether the glyph's top lies far right of its foot, as only a 7's stroke does: a 7 whose thin
 // bar the mask lost looks like a 1 to the OCR, but no upright 1 leans so.
 bool leans_as_a_seven(const GlyphShape& glyph);

@@ -740,11 +740,12 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // names another digit (a heavy face's flagged 1 taken for a 4), and the glyph is as narrow
     // beside the line's other digits as only a 1 is: the shape and the OCR outvote it. Alone
     // it must read as a 1 too: a 7 whose bar the mask lost is a stroke the figure's readings
-    // take for a 1, but alone it reads as nothing.
+    // take for a 1, but alone it reads as nothing. A 4 with a crossbar beside its stem is a 4
+    // whose thin diagonal the masks lost, no 1.
     const bool read_alone_as_digit = seen[i].size() > in_figure.size();
     const bool ones_only = read_alone_as_digit && seen[i].size() >= 2 && only_seen('1');
     if (standing[i] == UNSETTLED && glyphs[i].holes == 0 && ones_only &&
-        narrow_as_a_one(glyphs, i)) {
+        narrow_as_a_one(glyphs, i) && !(network[i] == '4' && crossbar_beside_stem(glyphs[i]))) {
       standing[i] = '1';
     }
     // The OCR sees a 1 in every reading where the classifier names a 7 whose stroke leans as no

@@ -462,6 +462,33 @@ TEST(DigitGlyphs, AThreeWithAFlatTopIsToldFromAFiveThatLostTheHairlineUnderItsBa
   }
 }
 
+TEST(DigitGlyphs, AFoursCrossbarReachesOutOfItsStemBelowItsMiddleAndNeverAOnes) {
+  for (const auto& face : testing::loot_faces()) {
+    if (face.held_out) continue;
+    TextPainter painter(face.file);
+    for (char digit : {'1', '4'}) {
+      const auto glyphs = digit_glyphs(figure_of(painter, std::string(1, digit)));
+      ASSERT_EQ(glyphs.size(), 1U) << face.name << " " << digit;
+      EXPECT_EQ(crossbar_beside_stem(glyphs[0]), digit == '4') << face.name << " " << digit;
+    }
+  }
+  // A 4's stem and crossbar, its thin diagonal lost, and a 1 with a flag and a foot.
+  for (const bool four : {true, false}) {
+    cv::Mat pixels = cv::Mat::zeros(40, 28, CV_8UC1);
+    pixels(cv::Rect(14, 0, 8, 40)).setTo(255);
+    if (four) {
+      pixels(cv::Rect(2, 26, 26, 5)).setTo(255);
+    } else {
+      cv::line(pixels, {15, 2}, {5, 9}, cv::Scalar(255), 4);
+      pixels(cv::Rect(6, 36, 22, 4)).setTo(255);
+    }
+    GlyphShape glyph;
+    glyph.pixels = pixels;
+    glyph.box = {0, 0, pixels.cols, pixels.rows};
+    EXPECT_EQ(crossbar_beside_stem(glyph), four) << (four ? "a 4's stem" : "a 1");
+  }
+}
+
 TEST(DigitGlyphs, AThreesLeftSideIsOpenAboveItsMiddleAndNeverAFives) {
   expect_only_fives([](const GlyphShape& glyph) { return !open_left_above_middle(glyph); }, '3');
   // A flat-topped 3, its bar running down to its middle, and a 5, its stem down from its bar.
