@@ -25,6 +25,14 @@ constexpr double DIGIT_PART_HEIGHT_SHARE = 0.5;
 // How far beyond the line of digits a broken-off piece of a digit may reach, against the
 // tallest piece's height.
 constexpr double LINE_SLACK = 0.05;
+// A comma's top lies lower than this share of the line's height; any part of a digit that hangs
+// below the line's foot (a handwritten 7's stem) reaches higher. It is at most this share as
+// wide as the line's digits; a serif 2's foot, broken off its body, is as wide as they are.
+constexpr double COMMA_TOP_SHARE = 0.6;
+constexpr double COMMA_WIDTH_SHARE = 0.5;
+// Pale ground cut by the crop's top edge reaches at most this share of the line's height into
+// it to be told from a digit's part.
+constexpr double GROUND_REACH = 0.3;
 // Two pieces whose columns overlap this much of the narrower one belong to one glyph.
 constexpr double SAME_GLYPH_OVERLAP = 0.5;
 // A serif face's 5 or 7 can lose the hairline under its bar: the bar, flat, at least this share
@@ -386,11 +394,15 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   const int tallest_piece = reference_height(pieces, mask.rows, min_height);
   int line_top = std::numeric_limits<int>::max();
   int line_bottom = 0;
+  std::vector<int> line_widths;
   for (const Piece& piece : pieces) {
     if (piece.box.height < MIN_GLYPH_HEIGHT_SHARE * tallest_piece) continue;
     line_top = std::min(line_top, piece.box.y);
     line_bottom = std::max(line_bottom, piece.box.y + piece.box.height);
+    line_widths.push_back(piece.box.width);
   }
+  const std::size_t line_pieces = line_widths.size();
+  const int line_width = line_widths.empty() ? 0 : median_of(std::move(line_widths));
   const double slack = LINE_SLACK * tallest_piece;
   const auto small = [&](const Piece& piece) {
     return piece.box.height < MIN_PIECE_HEIGHT_SHARE * tallest_piece;
@@ -423,12 +435,33 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   std::erase_if(pieces, [&](const Piece&) { return dropped[next++]; });
   std::sort(pieces.begin(), pieces.end(),
             [](const Piece& a, const Piece& b) { return a.box.x < b.box.x; });
+  // Pieces that do not join. Cut by the crop's top edge and reaching little into the line: pale
+  // ground, which joined to a digit would stretch it. Low in the line and hanging below its
+  // foot: a comma, which joined to something pale of the ground above it would make a glyph as
+  // tall as a digit (but under a digit's body it is that digit's tail: an old-style 4). Only two
+  // digits at least make a line: a lone digit's part may have broken off it.
+  const auto ground = [&](const Piece& piece) {
+    return line_pieces >= 2 && piece.box.y <= 0 &&
+           piece.box.y + piece.box.height <= line_top + GROUND_REACH * (line_bottom - line_top);
+  };
+  const auto comma = [&](const Piece& piece) {
+    return line_pieces >= 2 && piece.box.width <= COMMA_WIDTH_SHARE * line_width &&
+           piece.box.y > line_top + COMMA_TOP_SHARE * (line_bottom - line_top) &&
+           piece.box.y + piece.box.height > line_bottom + slack;
+  };
+  const auto body = [&](const Piece& piece) {
+    return piece.box.height >= MIN_GLYPH_HEIGHT_SHARE * tallest_piece;
+  };
+  const auto join = [&](const Piece& a, const Piece& b) {
+    return !ground(a) && !ground(b) && (!comma(a) || body(b)) && (!comma(b) || body(a));
+  };
   std::vector<Piece> merged;
   for (Piece& piece : pieces) {
     if (!merged.empty()) {
       Piece& last = merged.back();
       const int narrower = std::min(last.box.width, piece.box.width);
-      if (column_overlap(last.box, piece.box) >= SAME_GLYPH_OVERLAP * narrower) {
+      if (column_overlap(last.box, piece.box) >= SAME_GLYPH_OVERLAP * narrower &&
+          join(last, piece)) {
         last.box |= piece.box;
         last.labels.insert(last.labels.end(), piece.labels.begin(), piece.labels.end());
         continue;

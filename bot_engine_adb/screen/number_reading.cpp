@@ -893,6 +893,17 @@ std::optional<std::int64_t> read_glyphs(MaskFigure& figure, OcrReader& ocr) {
   }
   const std::string first = only_digits(
       ocr.digits(page_of(clean_mask(figure.mask, NOISE_DOT_AREA, LOOT_MIN_HEIGHT_SHARE))));
+  // A figure ended at a gap (a wide face's separator) may lack its last digits: glyphs beyond
+  // the gap that stand on its line, digits more to the crop's reading, leave it in doubt. One
+  // such glyph, or one digit more, is something of the ground; a group of digits is two at least.
+  if (!glyphs.empty()) {
+    const int end = glyphs.back().box.x + glyphs.back().box.width;
+    const auto on_line_beyond =
+        std::count_if(figure.line.begin(), figure.line.end(), [&](const GlyphShape& glyph) {
+          return glyph.box.x >= end && !off_line(glyph.box, glyphs);
+        });
+    if (on_line_beyond >= 2 && first.size() >= glyphs.size() + 2) return std::nullopt;
+  }
   // The crop counts one digit more or fewer than the glyphs cut from touching digits: the
   // shape is cut again at the crop's count, and the glyphs must then agree as ever.
   const int more = static_cast<int>(first.size()) - static_cast<int>(glyphs.size());

@@ -182,6 +182,7 @@ TEST(DigitGlyphs, BrokenOffPartsJoinTheirDigitAndSpecksMakeNone) {
     const char* what;
     std::vector<cv::Rect> pieces;
     std::size_t glyphs;
+    cv::Rect fourth = {130, 10, 26, 40};
   };
   const Case cases[] = {
       {"a 5 broken at its thin join: a short bar over its bowl",
@@ -189,6 +190,18 @@ TEST(DigitGlyphs, BrokenOffPartsJoinTheirDigitAndSpecksMakeNone) {
        4},
       {"a speck above a comma", {{131, 26, 6, 6}, {130, 38, 8, 16}}, 3},
       {"a speck above the line", {{130, 0, 26, 6}}, 3},
+      // Together as tall as a digit.
+      {"a pale blob of the ground over a comma hanging below the line",
+       {{130, 14, 12, 16}, {131, 38, 10, 20}},
+       3},
+      {"a handwritten 7's stroke hanging below the line from under its bar",
+       {{130, 10, 26, 8}, {136, 26, 10, 28}},
+       4,
+       {130, 10, 26, 44}},
+      {"an old-style 4's tail hanging below the line from under its body",
+       {{130, 10, 26, 26}, {138, 38, 8, 18}},
+       4,
+       {130, 10, 26, 46}},
   };
   for (const auto& c : cases) {
     cv::Mat mask = cv::Mat::zeros(80, 200, CV_8UC1);
@@ -201,7 +214,7 @@ TEST(DigitGlyphs, BrokenOffPartsJoinTheirDigitAndSpecksMakeNone) {
     const auto glyphs = digit_glyphs(mask, 26);
     ASSERT_EQ(glyphs.size(), c.glyphs) << c.what;
     if (c.glyphs == 4) {
-      EXPECT_EQ(glyphs[3].box, cv::Rect(130, 10, 26, 40)) << c.what;
+      EXPECT_EQ(glyphs[3].box, c.fourth) << c.what;
     }
   }
 }
@@ -221,6 +234,13 @@ TEST(DigitGlyphs, ABarCutOffAboveTheLineJoinsADigitLeftNoTallerThanTheOthers) {
       {"a flat speck over a whole digit beside others",
        {{10, 24, 26, 40}, {50, 14, 26, 6}, {50, 24, 26, 40}, {90, 24, 26, 40}},
        {{10, 24, 26, 40}, {50, 24, 26, 40}, {90, 24, 26, 40}}},
+      {"pale ground cut by the crop's top edge, reaching a little into the line over a digit",
+       {{10, 24, 26, 40}, {52, 0, 12, 22}, {50, 30, 26, 34}, {90, 24, 26, 40}},
+       {{10, 24, 26, 40}, {50, 30, 26, 34}, {90, 24, 26, 40}}},
+      // Below the bodies' foot, but as wide as the digits: no comma.
+      {"serif 2s whose feet broke off their bodies",
+       {{10, 10, 26, 28}, {10, 40, 26, 11}, {50, 10, 26, 28}, {50, 40, 26, 11}},
+       {{10, 10, 26, 41}, {50, 10, 26, 41}}},
   };
   for (const auto& c : cases) {
     cv::Mat mask = cv::Mat::zeros(80, 200, CV_8UC1);

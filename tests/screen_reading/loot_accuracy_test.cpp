@@ -222,6 +222,11 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"opentype/national-park/NationalPark-Heavy.otf", 26, 77, false},
       {"truetype/motoya-l-maruberi/MTLmr3m.ttf", 21, 101, false},
       {"truetype/noto/NotoSerifDisplay-Bold.ttf", 7, 172, false},
+      // Pale ground that a mask joined to a digit or a separator: a blob over a comma, the two
+      // as tall as a digit ("5,333" read by the grey as 53333), or a pale shape cut by the
+      // crop's top edge over a 6 ("7,160,351").
+      {"opentype/urw-base35/C059-Bold.otf", 2024, 53},
+      {"truetype/mmcedar/MMCedar-P.ttf", 11, 221},
       // A 4 whose diagonal only the grey mask has: the white keeps its stem, a 1, and the grey
       // alone is in doubt; or the grey has the diagonal broken off the stem, and the white none
       // of it.

@@ -708,6 +708,25 @@ TEST(CheckedLootReading, AOneJoinedToADigitThatNoReadingSawLeavesTheFigureUnread
   }
 }
 
+TEST(CheckedLootReading, AFigureEndedAtAGapBeforeAGroupOfDigitsIsLeftUnread) {
+  // A face so wide that its separator leaves a gap the figure is taken to end at: the digits
+  // after it are the figure's own, which the crop's reading sees. One shape there is something of
+  // the ground.
+  struct Case {
+    std::string drawn;
+    std::int64_t value;
+  };
+  const Case cases[] = {{"38        511", 0}, {"38        5", 38}, {"38", 38}};
+  for (const auto& c : cases) {
+    const cv::Mat crop = gold_crop(c.drawn, 64);
+    const auto digits = static_cast<std::size_t>(std::count_if(
+        c.drawn.begin(), c.drawn.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
+    ASSERT_EQ(digit_glyphs(figure_mask(crop, LOOT_MIN_HEIGHT_SHARE)).size(), digits) << c.drawn;
+    ClassifierOcr ocr;
+    EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.drawn;
+  }
+}
+
 TEST(CheckedLootReading, WhereTheWhiteMaskCutsAGlyphTheGreyIsReadAloneOrMustAgree) {
   // An 8 with a vertical stroke down its middle turned grey: the white mask holds two glyphs
   // where the grey has the whole 8. Two narrow halves close together are a digit that the white
