@@ -394,9 +394,13 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
   const int tallest_piece = reference_height(pieces, mask.rows, min_height);
   int line_top = std::numeric_limits<int>::max();
   int line_bottom = 0;
+  // Tall enough to be a digit, or a digit's body that a part broke off.
+  const auto body = [&](const Piece& piece) {
+    return piece.box.height >= MIN_GLYPH_HEIGHT_SHARE * tallest_piece;
+  };
   std::vector<int> line_widths;
   for (const Piece& piece : pieces) {
-    if (piece.box.height < MIN_GLYPH_HEIGHT_SHARE * tallest_piece) continue;
+    if (!body(piece)) continue;
     line_top = std::min(line_top, piece.box.y);
     line_bottom = std::max(line_bottom, piece.box.y + piece.box.height);
     line_widths.push_back(piece.box.width);
@@ -448,9 +452,6 @@ std::vector<GlyphShape> digit_glyphs(const cv::Mat& mask, int min_height) {
     return line_pieces >= 2 && piece.box.width <= COMMA_WIDTH_SHARE * line_width &&
            piece.box.y > line_top + COMMA_TOP_SHARE * (line_bottom - line_top) &&
            piece.box.y + piece.box.height > line_bottom + slack;
-  };
-  const auto body = [&](const Piece& piece) {
-    return piece.box.height >= MIN_GLYPH_HEIGHT_SHARE * tallest_piece;
   };
   const auto join = [&](const Piece& a, const Piece& b) {
     return !ground(a) && !ground(b) && (!comma(a) || body(b)) && (!comma(b) || body(a));
