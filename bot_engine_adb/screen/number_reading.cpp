@@ -72,6 +72,9 @@ constexpr double ONE_WIDTH = 0.6;
 // digit.
 constexpr double LOST_DIGIT_GAP = 0.9;
 constexpr double LOST_DIGIT_HEIGHT = 0.6;
+// A figure's only glyph this share as wide as its height can be two narrow digits joined (a 7
+// whose bar runs into a 1's flag).
+constexpr double LONE_PAIR_WIDTH = 0.8;
 // Digits drawn around a closed counter in every bold face.
 bool has_counter(char digit) {
   return digit == '0' || digit == '6' || digit == '8' || digit == '9';
@@ -440,9 +443,8 @@ std::optional<std::size_t> one_dropped_beside_wide(const std::string& reading,
 }
 
 // Whether `glyph`, read as `digit`, is that digit with a 1 joined to it: cut in two, its halves
-// are the 1 and the digit, to the classifier and each read alone.
-bool hides_a_joined_one(const GlyphShape& glyph, char digit, OcrReader& ocr) {
-  std::string names;
+// are the 1 and the digit (`names`, in their order), to the classifier and each read alone.
+bool joined_one(const GlyphShape& glyph, char digit, OcrReader& ocr, std::string& names) {
   const auto halves = halves_named(glyph, names);
   if (!halves || (names != std::string{'1', digit} && names != std::string{digit, '1'})) {
     return false;
@@ -500,6 +502,9 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
   // glyph is there: then no digit can be told apart as the invented one.
   std::vector<bool> maybe_two(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) maybe_two[i] = wide_enough_for_two(glyphs, i);
+  const bool wide_alone =
+      glyphs.size() == 1 && glyphs[0].box.width >= LONE_PAIR_WIDTH * glyphs[0].box.height;
+  if (wide_alone && first.size() == 2) maybe_two[0] = true;
   std::vector<bool> one_joined(glyphs.size());  // a reading saw a 1 joined to the glyph
   const auto wide = std::find(maybe_two.begin(), maybe_two.end(), true);
   const bool maybe_joined = wide != maybe_two.end();
@@ -541,8 +546,10 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     std::string laid =
         reading.size() > glyphs.size() && maybe_joined ? std::string() : aligned(reading, network);
     if (reading.size() == glyphs.size() + 1) {
+      // The reading saw a 1 and that digit there: the glyph stands only alone, the others as
+      // the reading has them.
       if (const auto wide_one = one_dropped_beside_wide(reading, laid, glyphs)) {
-        laid.clear();
+        laid[*wide_one] = UNSETTLED;
         one_joined[*wide_one] = true;
       }
     }
@@ -566,11 +573,21 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       if (i == pair_at && pair_stands) {
         digits += halves;
       } else {
-        // Wider than a digit by a 1's width, it may hold a 1 that every reading missed.
-        if (!maybe_two[i] && standing[i] != '1' && wide_enough_for_a_joined_one(glyphs, i) &&
-            hides_a_joined_one(glyphs[i], standing[i], ocr)) {
-          return std::nullopt;
+        // Wider than a digit by a 1's width, it may hold a 1 that every reading missed: that
+        // its halves alone read as one leaves the figure in doubt (a 9's can, as a 1 and a 9).
+        // A 1 that a reading saw joined to it stands where its halves bear it out; otherwise
+        // the figure is a digit short.
+        const bool room_for_a_one =
+            !maybe_two[i] && (wide_enough_for_a_joined_one(glyphs, i) || wide_alone);
+        if ((room_for_a_one || one_joined[i]) && standing[i] != '1') {
+          std::string both;
+          if (joined_one(glyphs[i], standing[i], ocr, both)) {
+            if (!one_joined[i]) return std::nullopt;
+            digits += both;
+            continue;
+          }
         }
+        if (one_joined[i]) return std::nullopt;
         digits += standing[i];
       }
     }
@@ -769,7 +786,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
     // A glyph that may be two digits, or that a reading saw a 1 joined to, stands as one only
     // where its halves alone do not read as the digits the classifier names them: the OCR
     // takes a 7 whose foot touches a 1 for a 7, in the figure and alone.
-    if (maybe_two[i] || one_joined[i]) {
+    if (maybe_two[i] && !one_joined[i]) {
       std::string names;
       const auto cut = halves_named(glyphs[i], names);
       if (cut && halves_read_alone(*cut, names, ocr)) return std::nullopt;

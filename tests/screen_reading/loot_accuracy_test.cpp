@@ -233,6 +233,14 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       {"truetype/noto/NotoSerif-Bold.ttf", 2024, 89, false},
       {"truetype/noto/NotoSerif-Bold.ttf", 11, 61, false},
       {"truetype/noto/NotoSerif-Bold.ttf", 11, 253, false},
+      // A heavy face's 1 joined to the 6 after it, which the crop's reading sees beside the 6:
+      // the other digits stand as that reading has them, and the shape's halves alone read as
+      // the 1 and the 6. A lone 7 whose bar runs into a 1's flag, in one shape as wide as it
+      // is high: the crop reads "71", or only the 7, which is then no number.
+      {"opentype/national-park/NationalPark-Heavy.otf", 5, 1933},
+      {"opentype/national-park/NationalPark-Heavy.otf", 5, 661},
+      {"opentype/dosis/Dosis-Bold.otf", 5, 1753},
+      {"opentype/dosis/Dosis-Bold.otf", 5, 801, false},
   };
   TesseractOcr ocr;
   for (const auto& c : cases) {

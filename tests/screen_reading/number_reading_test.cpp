@@ -572,14 +572,17 @@ TEST(CheckedLootReading, AShapeOnlyTheGreyMaskFindsBetweenDigitsIsALostDigitOnly
 // on pages of several glyphs.
 enum class Extra1 { none, everywhere, alone, among_others };
 
-// An OCR that reads on each page what the classifier names its glyphs, and the extra 1.
+// An OCR that reads on each page what the classifier names its glyphs, and the extra 1; blind,
+// if so made, to a 1 on a page by itself.
 class ClassifierOcr final : public OcrReader {
  public:
-  explicit ClassifierOcr(Extra1 extra = Extra1::none) : extra_(extra) {}
+  explicit ClassifierOcr(Extra1 extra = Extra1::none, bool lone_ones_seen = true)
+      : extra_(extra), lone_ones_seen_(lone_ones_seen) {}
   std::string digits(const cv::Mat& page) override {
     cv::Mat ink;
     cv::bitwise_not(page, ink);
     const std::vector<GlyphShape> glyphs = digit_glyphs(ink);
+    if (!lone_ones_seen_ && glyphs.size() == 1 && classify_digit(glyphs[0]) == '1') return "";
     std::size_t widest = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       if (glyphs[i].box.width > glyphs[widest].box.width) widest = i;
@@ -599,6 +602,7 @@ class ClassifierOcr final : public OcrReader {
 
  private:
   Extra1 extra_;
+  bool lone_ones_seen_;
 };
 
 TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeTwo) {
@@ -680,11 +684,27 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
   }
 }
 
-TEST(CheckedLootReading, AOneJoinedToADigitThatNoReadingSawLeavesTheFigureUnread) {
-  // A bare 1 drawn against the last 6 of "406" makes one shape, a digit and a stroke wide.
-  // Every reading may take it for the 6 alone; cut in two, its halves are the 6 and the 1.
-  // Drawn a little apart, the 1 is a glyph of its own and the figure reads.
-  for (const bool joined : {false, true}) {
+TEST(CheckedLootReading, AOneJoinedToADigitStandsOnlyWhereAReadingSawItAndItsHalvesBearItOut) {
+  // A bare 1 drawn against the last 6 of "406" makes one shape, a digit and a stroke wide; cut
+  // in two, its halves are the 6 and the 1 to the classifier and alone. Where every reading
+  // takes it for the 6 alone, the figure is unread: a 9's halves can read as a 1 and a 9 too.
+  // Where the figure's readings see the 1 after it, the two digits stand if each half alone
+  // reads as its own; an OCR that sees no 1 alone leaves the figure unread, never 406. Drawn a
+  // little apart, the 1 is a glyph of its own and the figure reads.
+  struct Case {
+    const char* what;
+    bool joined;
+    Extra1 extra;
+    bool lone_ones_seen;
+    std::int64_t value;
+  };
+  for (const auto& [what, joined, extra, lone_ones_seen, value] :
+       {Case{"apart", false, Extra1::none, true, 4061},
+        Case{"apart, no 1 seen alone", false, Extra1::none, false, 4061},
+        Case{"joined, no reading seeing the 1", true, Extra1::none, true, 0},
+        Case{"joined, the figure's readings seeing the 1", true, Extra1::among_others, true, 4061},
+        Case{"joined, the figure's readings seeing the 1, no 1 seen alone", true,
+             Extra1::among_others, false, 0}}) {
     cv::Mat crop = gold_crop("406", 63);
     std::vector<cv::Rect> inks = white_ink_boxes(crop);
     const int tallest =
@@ -702,9 +722,9 @@ TEST(CheckedLootReading, AOneJoinedToADigitThatNoReadingSawLeavesTheFigureUnread
                     cv::FILLED);
     }
     const auto glyphs = digit_glyphs(figure_mask(crop, LOOT_MIN_HEIGHT_SHARE));
-    ASSERT_EQ(glyphs.size(), joined ? 3U : 4U);
-    ClassifierOcr ocr;
-    EXPECT_EQ(read_checked_number(crop, ocr), joined ? 0 : 4061) << (joined ? "joined" : "apart");
+    ASSERT_EQ(glyphs.size(), joined ? 3U : 4U) << what;
+    ClassifierOcr ocr(extra, lone_ones_seen);
+    EXPECT_EQ(read_checked_number(crop, ocr), value) << what;
   }
 }
 
