@@ -634,9 +634,12 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         if (alone.size() == 1 && one_digit.empty()) one_digit = alone;
       }
       // Alone it reads as one digit or none, where the crop and the row of glyphs both count
-      // the pair: each half alone must then read as its digit.
+      // the pair, or the crop saw there the very two digits the classifier names the halves (a
+      // 7 and the 1 its bar runs into): each half alone must then read as its digit.
+      const bool crop_saw_halves =
+          first.size() == glyphs.size() + 1 && first.compare(pair_at, 2, halves) == 0;
       if (!pair_stands && first.size() == glyphs.size() + 1 &&
-          in_a_row.size() == glyphs.size() + 1) {
+          (in_a_row.size() == glyphs.size() + 1 || crop_saw_halves)) {
         pair_stands = halves_read_alone(halves_cut, halves, ocr);
       }
       if (pair_stands) {
@@ -644,10 +647,7 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
         continue;
       }
       // Alone it is one digit: the crop's extra digit was invented, unless the row of glyphs
-      // saw it too, or the crop saw there the very two digits the classifier names the halves
-      // (a 7 and the 1 its bar runs into).
-      const bool crop_saw_halves =
-          first.size() == glyphs.size() + 1 && first.compare(pair_at, 2, halves) == 0;
+      // saw it too, or the crop saw the halves' digits there.
       if (in_a_row.size() == glyphs.size() + 1 || one_digit.empty() || crop_saw_halves) {
         return std::nullopt;
       }

@@ -236,10 +236,12 @@ TEST(LootAccuracy, FacesOutsideTheCorpusAreReadExactlyWhereTheirShapesMisledTheR
       // A heavy face's 1 joined to the 6 after it, which the crop's reading sees beside the 6:
       // the other digits stand as that reading has them, and the shape's halves alone read as
       // the 1 and the 6. A lone 7 whose bar runs into a 1's flag, in one shape as wide as it
-      // is high: the crop reads "71", or only the 7, which is then no number.
+      // is high: the crop reads "71" (the shape alone reads so, or only its halves do), or
+      // only the 7, which is then no number.
       {"opentype/national-park/NationalPark-Heavy.otf", 5, 1933},
       {"opentype/national-park/NationalPark-Heavy.otf", 5, 661},
       {"opentype/dosis/Dosis-Bold.otf", 5, 1753},
+      {"opentype/dosis/Dosis-Bold.otf", 5, 278},
       {"opentype/dosis/Dosis-Bold.otf", 5, 801, false},
   };
   TesseractOcr ocr;

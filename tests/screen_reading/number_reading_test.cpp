@@ -660,7 +660,9 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
     EXPECT_EQ(read_checked_number(crop, ocr), c.value) << c.what;
   }
   // The crop's own reading misses the digit more that the row of glyphs alone sees: the shape
-  // is still cut into its halves, and alone it must read as those two.
+  // is still cut into its halves, and alone it must read as those two. Where only the crop
+  // sees the two digits, the very ones the classifier names the halves, each half alone must
+  // read as its own.
   struct Scripted {
     const char* what;
     std::vector<std::string> answers;  // the crop's, the row's, then the shape alone's
@@ -671,6 +673,14 @@ TEST(CheckedLootReading, OneDigitMoreThanTheGlyphsIsNoInventionWhereAGlyphMayBeT
         Scripted{"the shape alone reads as one digit", {"771", "7711", "7", "7"}, 0},
         Scripted{"the crop reads the halves' digits there, the row and the shape alone one",
                  {"7711", "771", "7", "7"},
+                 0},
+        Scripted{"the crop reads the halves' digits there, the row and the shape alone one, "
+                 "the halves alone read as theirs",
+                 {"7711", "771", "7", "7", "7", "1"},
+                 7711},
+        Scripted{"the crop reads the halves' digits there, the row and the shape alone one, "
+                 "a half alone read as another digit",
+                 {"7711", "771", "7", "7", "7", "4", "4"},
                  0},
         Scripted{"four digits in the crop and the row, the halves alone read as theirs",
                  {"7711", "7711", "7", "7", "7", "1"},
