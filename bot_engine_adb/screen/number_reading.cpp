@@ -783,9 +783,9 @@ std::optional<std::int64_t> read_glyph_digits(const std::vector<GlyphShape>& gly
       standing[i] = '3';
     }
     if (standing[i] == UNSETTLED) return std::nullopt;
-    // A glyph that may be two digits, or that a reading saw a 1 joined to, stands as one only
-    // where its halves alone do not read as the digits the classifier names them: the OCR
-    // takes a 7 whose foot touches a 1 for a 7, in the figure and alone.
+    // A glyph that may be two digits stands as one only where its halves alone do not read as
+    // the digits the classifier names them: the OCR takes a 7 whose foot touches a 1 for a 7,
+    // in the figure and alone. (One that a reading saw a 1 joined to stands only with that 1.)
     if (maybe_two[i] && !one_joined[i]) {
       std::string names;
       const auto cut = halves_named(glyphs[i], names);
